@@ -1,0 +1,27 @@
+// The module's exported entry points. Each takes one request record and returns a result code;
+// nothing survives between calls.
+#include "filter/exports.h"
+
+#include "reader/image_loader.h"
+#include "reader/info_query.h"
+#include "writer/image_saver.h"
+
+extern "C" {
+
+WPG_EXPORT int32_t WPG_CALL fltInfo(InfoRequest* request) { return RunInfoQuery(request); }
+
+WPG_EXPORT int32_t WPG_CALL fltLoad(LoadRequest* request) { return RunImageLoad(request); }
+
+WPG_EXPORT int32_t WPG_CALL fltSave(SaveRequest* request) { return RunImageSave(request); }
+
+#if defined(_WIN32)
+// Nothing to set up on load, nothing to tear down on unload.
+WPG_EXPORT int WPG_CALL DllMain(void* module, uint32_t reason, void* reserved) {
+    (void)module;
+    (void)reason;
+    (void)reserved;
+    return 1;
+}
+#endif
+
+}  // extern "C"

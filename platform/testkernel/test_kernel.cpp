@@ -1,0 +1,289 @@
+#include "platform/testkernel/test_kernel.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "filter/kernel_services.h"
+
+namespace testkernel {
+namespace {
+
+struct MemoryFile {
+    std::vector<uint8_t> bytes;
+    uint64_t size = 0;
+    bool count_only = false;
+};
+
+struct OpenFile {
+    std::string name;
+    int64_t position = 0;
+    bool host_owned = false;
+};
+
+struct State {
+    std::map<std::string, MemoryFile> files;
+    std::map<int32_t, OpenFile> handles;
+    std::set<void*> blocks;
+    std::vector<Call> log;
+    bool logging = true;
+    int calls_made = 0;
+    int fail_call_number = 0;
+    Op fail_op = Op::Open;
+    int fail_nth = 0;
+    int counts[12] = {};
+    int32_t next_handle = 3;
+    uint64_t write_limit = UINT64_MAX;
+    uint64_t written = 0;
+};
+
+State& S() {
+    static State* state = new State();
+    return *state;
+}
+
+// Counts the call and says whether it is the one chosen to fail.
+bool Fails(Op op) {
+    State& s = S();
+    ++s.calls_made;
+    int nth = ++s.counts[(int)op];
+    if (s.fail_call_number != 0 && s.calls_made == s.fail_call_number) return true;
+    return s.fail_nth != 0 && s.fail_op == op && nth == s.fail_nth;
+}
+
+void Append(Call call) {
+    if (S().logging) S().log.push_back(std::move(call));
+}
+
+}  // namespace
+
+const char* OpName(Op op) {
+    static const char* const names[] = {"KernelOpen",   "KernelClose",  "KernelRead",
+                                        "KernelSeek",   "KernelWrite",  "KernelAlloc",
+                                        "KernelFree",   "KernelSetPalette", "RowCallback",
+                                        "PrepareRows",  "FetchRow",     "ReleaseRows"};
+    return names[(int)op];
+}
+
+void Reset() {
+    State& s = S();
+    for (void* block : s.blocks) free(block);
+    s = State();
+}
+
+void PutFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+    MemoryFile& file = S().files[name];
+    file.bytes = bytes;
+    file.size = bytes.size();
+    file.count_only = false;
+}
+
+bool HasFile(const std::string& name) { return S().files.count(name) != 0; }
+
+std::vector<uint8_t> File(const std::string& name) {
+    auto found = S().files.find(name);
+    return found == S().files.end() ? std::vector<uint8_t>() : found->second.bytes;
+}
+
+uint64_t FileSize(const std::string& name) {
+    auto found = S().files.find(name);
+    return found == S().files.end() ? 0 : found->second.size;
+}
+
+void MakeCountOnly(const std::string& name) {
+    MemoryFile& file = S().files[name];
+    file.count_only = true;
+    file.bytes.clear();
+}
+
+int32_t OpenForHost(const std::string& name) {
+    State& s = S();
+    if (!s.files.count(name)) return -1;
+    int32_t handle = s.next_handle++;
+    s.handles[handle] = OpenFile{name, 0, true};
+    return handle;
+}
+
+void CloseForHost(int32_t handle) { S().handles.erase(handle); }
+
+int64_t PositionOf(int32_t handle) {
+    auto found = S().handles.find(handle);
+    return found == S().handles.end() ? -1 : found->second.position;
+}
+
+const std::vector<Call>& Log() { return S().log; }
+void SetLogging(bool enabled) { S().logging = enabled; }
+void Record(const Call& call) { Append(call); }
+
+std::string Describe(const Call& call) {
+    std::ostringstream text;
+    text << OpName(call.op) << "(";
+    if (call.op == Op::Open) text << '"' << call.name << "\", ";
+    text << call.a << ", " << call.b << ", " << call.c << ") = " << call.result;
+    return text.str();
+}
+
+std::string DescribeLog() {
+    std::string text;
+    for (const Call& call : S().log) text += Describe(call) + "\n";
+    return text;
+}
+
+void FailNth(Op op, int n) {
+    S().fail_op = op;
+    S().fail_nth = n;
+}
+void FailCallNumber(int k) { S().fail_call_number = k; }
+int CallsMade() { return S().calls_made; }
+void RestartCounting() {
+    S().calls_made = 0;
+    for (int& count : S().counts) count = 0;
+}
+bool TakeFault(Op op) { return Fails(op); }
+void LimitWrites(uint64_t total_bytes) { S().write_limit = total_bytes; }
+
+int LiveBlocks() { return (int)S().blocks.size(); }
+
+int OpenHandles() {
+    int count = 0;
+    for (const auto& entry : S().handles) count += entry.second.host_owned ? 0 : 1;
+    return count;
+}
+
+int Count(Op op) { return S().counts[(int)op]; }
+
+}  // namespace testkernel
+
+using testkernel::Call;
+using testkernel::Op;
+
+extern "C" {
+
+int32_t WPG_CALL KernelOpen(const char* file_name, int32_t flags, int32_t permission) {
+    testkernel::State& s = testkernel::S();
+    Call call{Op::Open, flags, permission, 0, file_name ? file_name : "", {}, -1};
+    bool fails = testkernel::Fails(Op::Open);
+    if (!fails && file_name != nullptr) {
+        auto found = s.files.find(file_name);
+        if ((flags & 0x100) != 0) {
+            // Created when missing, emptied when it exists (keeping a count-only mark).
+            testkernel::MemoryFile& file = s.files[file_name];
+            file.bytes.clear();
+            file.size = 0;
+            call.result = s.next_handle++;
+        } else if (found != s.files.end()) {
+            call.result = s.next_handle++;
+        }
+        if (call.result != -1) s.handles[(int32_t)call.result] = testkernel::OpenFile{file_name, 0, false};
+    }
+    testkernel::Append(call);
+    return (int32_t)call.result;
+}
+
+int32_t WPG_CALL KernelClose(int32_t handle) {
+    testkernel::State& s = testkernel::S();
+    testkernel::Fails(Op::Close);
+    auto found = s.handles.find(handle);
+    int32_t result = found == s.handles.end() ? -1 : 0;
+    if (found != s.handles.end()) s.handles.erase(found);
+    testkernel::Append(Call{Op::Close, handle, 0, 0, "", {}, result});
+    return result;
+}
+
+int32_t WPG_CALL KernelRead(int32_t handle, void* buffer, uint32_t count) {
+    testkernel::State& s = testkernel::S();
+    bool fails = testkernel::Fails(Op::Read);
+    int32_t result = -1;
+    auto found = s.handles.find(handle);
+    if (found != s.handles.end()) {
+        testkernel::MemoryFile& file = s.files[found->second.name];
+        int64_t position = found->second.position;
+        uint64_t available = (uint64_t)position < file.bytes.size() ? file.bytes.size() - position : 0;
+        uint64_t transfer = count < available ? count : available;
+        if (fails) transfer /= 2;
+        if (transfer > 0) memcpy(buffer, file.bytes.data() + position, (size_t)transfer);
+        found->second.position += (int64_t)transfer;
+        result = (int32_t)transfer;
+    }
+    testkernel::Append(Call{Op::Read, handle, (int64_t)count, 0, "", {}, result});
+    return result;
+}
+
+int32_t WPG_CALL KernelSeek(int32_t handle, int32_t offset, int32_t origin) {
+    testkernel::State& s = testkernel::S();
+    bool fails = testkernel::Fails(Op::Seek);
+    int32_t result = -1;
+    auto found = s.handles.find(handle);
+    if (found != s.handles.end() && !fails) {
+        int64_t base = origin == 1 ? found->second.position : 0;
+        int64_t position = base + offset;
+        if (position >= 0 && position <= 0x7FFFFFFF) {
+            found->second.position = position;
+            result = (int32_t)position;
+        }
+    }
+    testkernel::Append(Call{Op::Seek, handle, offset, origin, "", {}, result});
+    return result;
+}
+
+int32_t WPG_CALL KernelWrite(int32_t handle, const void* buffer, uint32_t count) {
+    testkernel::State& s = testkernel::S();
+    bool fails = testkernel::Fails(Op::Write);
+    int32_t result = -1;
+    auto found = s.handles.find(handle);
+    if (found != s.handles.end()) {
+        testkernel::MemoryFile& file = s.files[found->second.name];
+        uint64_t transfer = count;
+        if (fails) transfer /= 2;
+        uint64_t room = s.write_limit - s.written;
+        if (transfer > room) transfer = room;
+        uint64_t position = (uint64_t)found->second.position;
+        uint64_t end = position + transfer;
+        if (!file.count_only) {
+            if (file.bytes.size() < end) file.bytes.resize((size_t)end);
+            if (transfer > 0) memcpy(file.bytes.data() + position, buffer, (size_t)transfer);
+        }
+        if (file.size < end) file.size = end;
+        s.written += transfer;
+        found->second.position = (int64_t)end;
+        result = (int32_t)transfer;
+    }
+    testkernel::Append(Call{Op::Write, handle, (int64_t)count, 0, "", {}, result});
+    return result;
+}
+
+void* WPG_CALL KernelAlloc(uint32_t size) {
+    testkernel::State& s = testkernel::S();
+    void* block = nullptr;
+    if (!testkernel::Fails(Op::Alloc)) {
+        // Filled with a pattern so that a reader of unset bytes shows up in the results.
+        block = malloc(size > 0 ? size : 1);
+        if (block != nullptr) {
+            memset(block, 0xA5, size);
+            s.blocks.insert(block);
+        }
+    }
+    testkernel::Append(Call{Op::Alloc, (int64_t)size, 0, (int64_t)(uintptr_t)block, "", {}, block != nullptr ? 1 : 0});
+    return block;
+}
+
+void WPG_CALL KernelFree(void* block) {
+    testkernel::State& s = testkernel::S();
+    testkernel::Fails(Op::Free);
+    bool known = s.blocks.erase(block) != 0;
+    if (known) free(block);
+    testkernel::Append(Call{Op::Free, (int64_t)(uintptr_t)block, 0, 0, "", {}, known ? 0 : -1});
+}
+
+int32_t WPG_CALL KernelSetPalette(BitmapDescriptor* bitmap, const uint8_t* entries, int32_t count) {
+    testkernel::Fails(Op::SetPalette);
+    Call call{Op::SetPalette, (int64_t)(uintptr_t)bitmap, count, 0, "", {}, 1};
+    if (entries != nullptr && count > 0) call.bytes.assign(entries, entries + (size_t)count * 4);
+    testkernel::Append(call);
+    return 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,103 @@
+#include "reader/header_scan.h"
+
+#include "filter/kernel_services.h"
+#include "reader/wpg_layout.h"
+
+namespace {
+
+bool ReadExact(int32_t handle, uint8_t* bytes, uint32_t count) {
+    return KernelRead(handle, bytes, count) == (int32_t)count;
+}
+
+bool ReadWord(int32_t handle, uint16_t* word) {
+    uint8_t bytes[2];
+    if (!ReadExact(handle, bytes, 2)) return false;
+    *word = WpgGet16(bytes);
+    return true;
+}
+
+// Reads a length field; *field_size is 1, 3 or 5.
+bool ReadLength(int32_t handle, uint32_t* length, uint32_t* field_size) {
+    uint8_t first;
+    if (!ReadExact(handle, &first, 1)) return false;
+    if (first != WPG_LENGTH_ESCAPE) {
+        *length = first;
+        *field_size = 1;
+        return true;
+    }
+    uint16_t word;
+    if (!ReadWord(handle, &word)) return false;
+    if ((word & WPG_LENGTH_LONG_FLAG) == 0) {
+        *length = word;
+        *field_size = 3;
+        return true;
+    }
+    uint16_t low_word;
+    if (!ReadWord(handle, &low_word)) return false;
+    *length = WpgLongLength(word, low_word);
+    *field_size = 5;
+    return true;
+}
+
+// The file stands on the first payload byte of a color-map record. The entries read are
+// governed by the count, not by the record's length; indices from 256 on are not read.
+bool CollectColorMap(int32_t handle, WpgImageInfo* info) {
+    uint16_t first_index, count;
+    if (!ReadWord(handle, &first_index) || !ReadWord(handle, &count)) return false;
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t index = (uint32_t)first_index + k;
+        if (index >= WPG_PALETTE_ENTRIES) break;
+        for (int channel = 0; channel < 3; ++channel) {
+            if (!ReadExact(handle, &info->Palette[index][channel], 1)) return false;
+        }
+    }
+    uint32_t reach = (uint32_t)first_index + count;
+    if (reach > WPG_PALETTE_ENTRIES) reach = WPG_PALETTE_ENTRIES;
+    if ((int32_t)reach > info->PaletteCount) info->PaletteCount = (int32_t)reach;
+    return true;
+}
+
+}  // namespace
+
+int ScanWpgHeader(int32_t handle, WpgImageInfo* info, int collect_palette) {
+    uint8_t header[WPG_HEADER_SIZE];
+    if (!ReadExact(handle, header, WPG_HEADER_SIZE)) return 0;
+    for (int i = 0; i < 4; ++i) {
+        if (header[i] != kWpgSignature[i]) return 0;
+    }
+    if (header[WPG_VERSION_OFFSET] != WPG_FORMAT_VERSION) return 0;
+    info->PaletteCount = 0;
+
+    for (;;) {
+        uint8_t type;
+        if (!ReadExact(handle, &type, 1)) return 0;
+        if (type == WPG_RECORD_END) return 0;
+        // The offset of the length field; a kernel that cannot say where it stands ends the walk.
+        int32_t length_offset = KernelSeek(handle, 0, KERNEL_SEEK_CURRENT);
+        if (length_offset < 0) return 0;
+        uint32_t length, field_size;
+        if (!ReadLength(handle, &length, &field_size)) return 0;
+        if (collect_palette && type == WPG_RECORD_COLOR_MAP) {
+            if (!CollectColorMap(handle, info)) return 0;
+        }
+        if (type == WPG_RECORD_BITMAP) break;
+        if (type == WPG_RECORD_PLACED_BITMAP) {
+            KernelSeek(handle, WPG_PLACED_BITMAP_SKIP, KERNEL_SEEK_CURRENT);
+            break;
+        }
+        uint64_t next = (uint64_t)(uint32_t)length_offset + field_size + length;
+        if (next > 0x7FFFFFFFu) return 0;  // beyond what a signed seek offset reaches
+        KernelSeek(handle, (int32_t)next, KERNEL_SEEK_START);
+    }
+
+    uint16_t fields[5];
+    for (int i = 0; i < 5; ++i) {
+        if (!ReadWord(handle, &fields[i])) return 0;
+    }
+    info->Width = fields[0];
+    info->Height = fields[1];
+    info->Depth = fields[2];
+    info->XResolution = fields[3];
+    info->YResolution = fields[4];
+    return 1;
+}

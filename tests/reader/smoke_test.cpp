@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/wpg_test_support.h"
+
+using namespace wpgtest;
+
+TEST(Smoke, SavedFileLoadsBack) {
+    ResetAll();
+    Image image;
+    image.width = 8;
+    image.height = 1;
+    image.depth = 1;
+    image.color_count = 2;
+    image.x_resolution = 300;
+    image.y_resolution = 200;
+    image.palette = {{0, 0, 0}, {255, 255, 255}};
+    image.rows = {Hex("FF")};
+    ASSERT_EQ(SaveImage(image), RESULT_SUCCESS);
+    EXPECT_EQ(ToHex(SavedFile()), ToHex(Hex("FF 57 50 43 10 00 00 00 01 16 01 00 00 00 00 00"
+                                            "0F 06 01 00 08 00 01 00 0E 0A 00 00 02 00"
+                                            "00 00 00 FF FF FF 0B FF 00 80 0C 00 08 00 01 00 01 00"
+                                            "2C 01 C8 00 01 FF 10 00")));
+    Bytes file = SavedFile();
+    ResetAll();
+    LoadOutcome loaded = LoadFile(file, LoadSetup{});
+    EXPECT_EQ(loaded.result, RESULT_SUCCESS);
+    ASSERT_EQ(loaded.deliveries.size(), 1u);
+    EXPECT_EQ(loaded.deliveries[0].row, Hex("FF"));
+    EXPECT_EQ(loaded.deliveries[0].flags, 15);
+}

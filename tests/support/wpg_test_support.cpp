@@ -1,0 +1,330 @@
+#include "tests/support/wpg_test_support.h"
+
+#include <string.h>
+
+#include <array>
+#include <stdexcept>
+
+#include "reader/wpg_layout.h"
+
+namespace wpgtest {
+
+Bytes Hex(const std::string& text) {
+    Bytes bytes;
+    int pending = -1;
+    for (char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else {
+            if (pending >= 0) throw std::invalid_argument("odd hex digit in: " + text);
+            continue;
+        }
+        if (pending < 0) {
+            pending = digit;
+        } else {
+            bytes.push_back((uint8_t)(pending * 16 + digit));
+            pending = -1;
+        }
+    }
+    if (pending >= 0) throw std::invalid_argument("odd hex digit in: " + text);
+    return bytes;
+}
+
+std::string ToHex(const Bytes& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i) text += ' ';
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 15];
+    }
+    return text;
+}
+
+Bytes Repeat(uint8_t value, size_t count) { return Bytes(count, value); }
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Ascending(uint8_t start, size_t count) {
+    Bytes bytes(count);
+    for (size_t i = 0; i < count; ++i) bytes[i] = (uint8_t)(start + i);
+    return bytes;
+}
+
+WpgBuilder::WpgBuilder() : bytes(kWpgHeader, kWpgHeader + WPG_HEADER_SIZE) {}
+
+WpgBuilder& WpgBuilder::Raw(const Bytes& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return *this;
+}
+
+WpgBuilder& WpgBuilder::Record(uint8_t type, const Bytes& payload, int length_form) {
+    const size_t length = payload.size();
+    if (length_form == 0) length_form = length <= 0xFE ? 1 : length <= 0x7FFF ? 3 : 5;
+    bytes.push_back(type);
+    if (length_form == 1) {
+        bytes.push_back((uint8_t)length);
+    } else if (length_form == 3) {
+        bytes.push_back(0xFF);
+        bytes.push_back((uint8_t)length);
+        bytes.push_back((uint8_t)(length >> 8));
+    } else {
+        uint8_t field[4];
+        WpgPutLongLength(field, (uint32_t)length);
+        bytes.push_back(0xFF);
+        bytes.insert(bytes.end(), field, field + 4);
+    }
+    return Raw(payload);
+}
+
+WpgBuilder& WpgBuilder::Start(uint16_t width, uint16_t height) {
+    Bytes payload = {0x01, 0x00, 0, 0, 0, 0};
+    WpgPut16(&payload[2], width);
+    WpgPut16(&payload[4], height);
+    return Record(WPG_RECORD_START, payload);
+}
+
+WpgBuilder& WpgBuilder::ColorMap(uint16_t first, const std::vector<std::array<uint8_t, 3>>& colors) {
+    Bytes payload(4);
+    WpgPut16(&payload[0], first);
+    WpgPut16(&payload[2], (uint32_t)colors.size());
+    for (const auto& color : colors) payload.insert(payload.end(), color.begin(), color.end());
+    return Record(WPG_RECORD_COLOR_MAP, payload);
+}
+
+static Bytes BitmapFields(uint16_t width, uint16_t height, uint16_t depth, uint16_t x_res,
+                          uint16_t y_res) {
+    Bytes fields(10);
+    WpgPut16(&fields[0], width);
+    WpgPut16(&fields[2], height);
+    WpgPut16(&fields[4], depth);
+    WpgPut16(&fields[6], x_res);
+    WpgPut16(&fields[8], y_res);
+    return fields;
+}
+
+WpgBuilder& WpgBuilder::Bitmap(uint16_t width, uint16_t height, uint16_t depth, uint16_t x_res,
+                               uint16_t y_res, const Bytes& row_data) {
+    return Record(WPG_RECORD_BITMAP,
+                  Concat({BitmapFields(width, height, depth, x_res, y_res), row_data}), 5);
+}
+
+WpgBuilder& WpgBuilder::PlacedBitmap(uint16_t width, uint16_t height, uint16_t depth,
+                                     uint16_t x_res, uint16_t y_res, const Bytes& row_data) {
+    return Record(WPG_RECORD_PLACED_BITMAP,
+                  Concat({Repeat(0x77, 10), BitmapFields(width, height, depth, x_res, y_res),
+                          row_data}));
+}
+
+WpgBuilder& WpgBuilder::End() { return Record(WPG_RECORD_END, {}); }
+
+// The encoder's rule, one byte at a time with its literal buffer, exactly as it is defined.
+Bytes ReferenceEncodeRow(const Bytes& row, bool invert) {
+    Bytes out;
+    const size_t stride = row.size();
+    const uint8_t mask = invert ? 0xFF : 0x00;
+    uint8_t literal[125];
+    size_t literal_count = 0;
+    size_t i = 0;
+    auto emit_literal = [&] {
+        if (literal_count == 0) return;
+        out.push_back((uint8_t)literal_count);
+        out.insert(out.end(), literal, literal + literal_count);
+        literal_count = 0;
+    };
+    while (i < stride) {
+        size_t r = 0;
+        if (i + 1 < stride) {
+            for (;;) {
+                if (r == 125) break;
+                if (row[i + r] != row[i + r + 1]) break;
+                ++r;
+                if (i + r == stride - 1) break;
+            }
+        }
+        if (r == 0 && literal_count < 125) {
+            literal[literal_count++] = row[i] ^ mask;
+            ++i;
+            continue;
+        }
+        emit_literal();
+        if (r > 0) {
+            out.push_back((uint8_t)((r + 1) | 0x80));
+            out.push_back(row[i + r] ^ mask);
+            i += r + 1;
+        }
+    }
+    emit_literal();
+    return out;
+}
+
+bool ReferenceDecodeRow(const Bytes& packets, size_t* used, size_t stride, Bytes* row) {
+    row->clear();
+    size_t at = *used;
+    while (row->size() < stride) {
+        if (at >= packets.size()) return false;
+        uint8_t head = packets[at++];
+        if (head == 0x00) return false;
+        if (at >= packets.size()) return false;
+        if (head & 0x80) {
+            uint8_t operand = packets[at++];
+            size_t count = head == 0x80 ? operand : (head & 0x7F);
+            row->insert(row->end(), count, head == 0x80 ? 0xFF : operand);
+        } else {
+            if (at + head > packets.size()) return false;
+            row->insert(row->end(), packets.begin() + at, packets.begin() + at + head);
+            at += head;
+        }
+    }
+    *used = at;
+    return row->size() == stride;
+}
+
+RecordingHost& Host() {
+    static RecordingHost host;
+    return host;
+}
+
+void ResetAll() {
+    testkernel::Reset();
+    Host() = RecordingHost();
+}
+
+int32_t WPG_CALL RecordingRowCallback(HostValue, BitmapDescriptor* bitmap, const uint8_t* row,
+                                      int32_t flags, int32_t row_index, int32_t row_count,
+                                      HostValue data) {
+    RecordingHost& host = Host();
+    testkernel::Call call{testkernel::Op::RowCallback, flags, row_index, row_count, "", {}, 1};
+    call.bytes.assign(row, row + host.row_bytes);
+    (void)bitmap;
+    (void)data;
+    int32_t result = host.row_result ? host.row_result(row_index) : 1;
+    if (testkernel::TakeFault(testkernel::Op::RowCallback)) result = host.fault_result;
+    call.result = result;
+    host.deliveries.push_back(Delivery{flags, row_index, call.bytes});
+    testkernel::Record(call);
+    return result;
+}
+
+int32_t WPG_CALL RecordingPrepareRows(BitmapDescriptor* source, BitmapDescriptor** work,
+                                      int32_t depth, HostValue* state, uint8_t** row_buffer,
+                                      int32_t row_count, HostValue param_a, HostValue param_b,
+                                      PaletteBlock** palette) {
+    RecordingHost& host = Host();
+    ++host.prepare_calls;
+    int32_t result = HostPrepareRows(source, work, depth, state, row_buffer, row_count, param_a,
+                                     param_b, palette);
+    if (result >= 1 && host.prepare_result) result = host.prepare_result();
+    if (testkernel::TakeFault(testkernel::Op::PrepareRows)) result = host.fault_result;
+    testkernel::Record({testkernel::Op::PrepareRows, depth, row_count, 0, "", {}, result});
+    return result;
+}
+
+int32_t WPG_CALL RecordingFetchRow(BitmapDescriptor* source, BitmapDescriptor* work,
+                                   uint8_t* row_buffer, int32_t row_index, int32_t row_count,
+                                   HostValue state, HostValue param_a, HostValue param_b,
+                                   PaletteBlock* palette) {
+    RecordingHost& host = Host();
+    ++host.fetch_calls;
+    int32_t result = HostFetchRow(source, work, row_buffer, row_index, row_count, state,
+                                  param_a, param_b, palette);
+    if (result == 1 && host.fetch_result) result = host.fetch_result(row_index);
+    if (testkernel::TakeFault(testkernel::Op::FetchRow)) result = host.fault_result;
+    testkernel::Record({testkernel::Op::FetchRow, row_index, row_count, (int64_t)state, "", {}, result});
+    return result;
+}
+
+int32_t WPG_CALL RecordingReleaseRows(BitmapDescriptor* source, BitmapDescriptor** work,
+                                      HostValue* state, uint8_t** row_buffer,
+                                      PaletteBlock** palette) {
+    RecordingHost& host = Host();
+    ++host.release_calls;
+    testkernel::TakeFault(testkernel::Op::ReleaseRows);  // counted; its result is not used
+    int32_t result = HostReleaseRows(source, work, state, row_buffer, palette);
+    testkernel::Record({testkernel::Op::ReleaseRows, 0, 0, 0, "", {}, result});
+    return result;
+}
+
+LoadOutcome LoadFile(const Bytes& file, const LoadSetup& setup) {
+    testkernel::PutFile("in.wpg", file);
+    // Width and depth for the defaults come from the bitmap fields, read without the module.
+    int32_t file_width = 0, file_height = 0, file_depth = 8;
+    {
+        int32_t handle = testkernel::OpenForHost("in.wpg");
+        FileInfoRecord info{};
+        InfoRequest request{};
+        request.FileHandle = handle;
+        request.FileInfo = &info;
+        testkernel::SetLogging(false);
+        if (fltInfo(&request) == RESULT_SUCCESS) {
+            file_width = info.Width;
+            file_height = info.Height;
+            file_depth = info.BitsPerPixel;
+        }
+        testkernel::CloseForHost(handle);
+        testkernel::SetLogging(true);
+        // The query above must not use up an injected fault: counting starts afresh.
+        testkernel::RestartCounting();
+    }
+    LoadOutcome outcome;
+    HostBitmap target;
+    HostBitmapInit(&target, setup.target_width >= 0 ? setup.target_width : file_width,
+                   setup.target_height >= 0 ? setup.target_height : file_height, setup.target_depth);
+    target.descriptor.OrderCode = setup.order_code;
+    RecordingHost& host = Host();
+    if (host.row_bytes == 0) host.row_bytes = (size_t)WpgStride(file_width, file_depth);
+
+    LoadRequest request{};
+    request.FileName = "in.wpg";
+    request.Bitmap = &target.descriptor;
+    request.RowCallback = RecordingRowCallback;
+    request.ReadBufferSize = setup.read_buffer_size;
+    outcome.result = fltLoad(&request);
+    outcome.target = target.descriptor;
+    outcome.deliveries = host.deliveries;
+    for (const testkernel::Call& call : testkernel::Log()) {
+        if (call.op == testkernel::Op::SetPalette) outcome.palette = call.bytes;
+    }
+    HostBitmapFree(&target);
+    return outcome;
+}
+
+int32_t SaveImage(const Image& image, int32_t file_depth) {
+    HostBitmap source;
+    HostBitmapInit(&source, image.width, image.height, image.depth);
+    source.descriptor.XResolution = image.x_resolution;
+    source.descriptor.YResolution = image.y_resolution;
+    source.descriptor.ColorCount = image.color_count;
+    source.descriptor.RowLayout = image.row_layout;
+    for (size_t i = 0; i < image.palette.size() && i < 256; ++i) {
+        source.palette[i][PALETTE_RED] = image.palette[i][0];
+        source.palette[i][PALETTE_GREEN] = image.palette[i][1];
+        source.palette[i][PALETTE_BLUE] = image.palette[i][2];
+    }
+    for (int32_t y = 0; y < source.pixel_rows && (size_t)y < image.rows.size(); ++y) {
+        size_t n = image.rows[y].size() < (size_t)source.pixel_stride ? image.rows[y].size()
+                                                                       : (size_t)source.pixel_stride;
+        memcpy(HostBitmapRow(&source, y), image.rows[y].data(), n);
+    }
+    SaveRequest request;
+    memset(&request, 0, sizeof request);
+    request.FileName = "out.wpg";
+    request.Bitmap = &source.descriptor;
+    request.FileDepth = file_depth >= 0 ? file_depth : image.depth;
+    request.PrepareRows = RecordingPrepareRows;
+    request.FetchRow = RecordingFetchRow;
+    request.ReleaseRows = RecordingReleaseRows;
+    int32_t result = fltSave(&request);
+    HostBitmapFree(&source);
+    return result;
+}
+
+Bytes SavedFile() { return testkernel::File("out.wpg"); }
+
+}  // namespace wpgtest
