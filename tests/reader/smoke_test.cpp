@@ -28,3 +28,28 @@ TEST(Smoke, SavedFileLoadsBack) {
     EXPECT_EQ(loaded.deliveries[0].row, Hex("FF"));
     EXPECT_EQ(loaded.deliveries[0].flags, 15);
 }
+
+TEST(Smoke, FaultSweepLeavesNothingBehind) {
+    ResetAll();
+    Image image;
+    image.width = 300;
+    image.height = 3;
+    image.depth = 8;
+    image.rows = {Ascending(0, 300), Repeat(7, 300), Ascending(9, 300)};
+    ASSERT_EQ(SaveImage(image), RESULT_SUCCESS);
+    const Bytes file = SavedFile();
+    int calls = SweepFaults(
+        [&](int k) {
+            ResetAll();
+            LoadSetup setup;
+            setup.read_buffer_size = 100;
+            setup.fail_call_number = k;
+            return LoadFile(file, setup).result;
+        },
+        [&](int k, int32_t result) {
+            EXPECT_EQ(testkernel::LiveBlocks(), 0) << k;
+            EXPECT_EQ(testkernel::OpenHandles(), 0) << k;
+            EXPECT_TRUE(result == 1 || result == -1 || result == -9 || result == -10 || result == 0) << k;
+        });
+    EXPECT_GT(calls, 10);
+}

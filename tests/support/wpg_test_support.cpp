@@ -272,6 +272,7 @@ LoadOutcome LoadFile(const Bytes& file, const LoadSetup& setup) {
         // The query above must not use up an injected fault: counting starts afresh.
         testkernel::RestartCounting();
     }
+    testkernel::FailCallNumber(setup.fail_call_number);
     LoadOutcome outcome;
     HostBitmap target;
     HostBitmapInit(&target, setup.target_width >= 0 ? setup.target_width : file_width,
@@ -295,7 +296,7 @@ LoadOutcome LoadFile(const Bytes& file, const LoadSetup& setup) {
     return outcome;
 }
 
-int32_t SaveImage(const Image& image, int32_t file_depth) {
+int32_t SaveImage(const Image& image, int32_t file_depth, int fail_call_number) {
     HostBitmap source;
     HostBitmapInit(&source, image.width, image.height, image.depth);
     source.descriptor.XResolution = image.x_resolution;
@@ -320,11 +321,21 @@ int32_t SaveImage(const Image& image, int32_t file_depth) {
     request.PrepareRows = RecordingPrepareRows;
     request.FetchRow = RecordingFetchRow;
     request.ReleaseRows = RecordingReleaseRows;
+    testkernel::FailCallNumber(fail_call_number);
     int32_t result = fltSave(&request);
     HostBitmapFree(&source);
     return result;
 }
 
 Bytes SavedFile() { return testkernel::File("out.wpg"); }
+
+int SweepFaults(const std::function<int32_t(int fail_call_number)>& scenario,
+                const std::function<void(int fail_call_number, int32_t result)>& check) {
+    int32_t clean = scenario(0);
+    check(0, clean);
+    const int calls = testkernel::CallsMade();
+    for (int k = 1; k <= calls; ++k) check(k, scenario(k));
+    return calls;
+}
 
 }  // namespace wpgtest

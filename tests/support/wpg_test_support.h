@@ -94,6 +94,7 @@ struct LoadSetup {
     int32_t target_height = -1;  // -1: the file's height
     int32_t order_code = 0;
     uint32_t read_buffer_size = 65536;
+    int fail_call_number = 0;    // k > 0: the k-th call of the load itself fails
 };
 struct LoadOutcome {
     int32_t result = 0;
@@ -115,8 +116,16 @@ struct Image {
     std::vector<Bytes> rows;                      // stride bytes each, top row first
 };
 // Saves the image through fltSave with the recording host to "out.wpg"; returns the result.
-int32_t SaveImage(const Image& image, int32_t file_depth = -1);
+// fail_call_number k > 0 makes the k-th call of the save fail.
+int32_t SaveImage(const Image& image, int32_t file_depth = -1, int fail_call_number = 0);
 Bytes SavedFile();
+
+// Fault sweep: runs scenario(0) once to count its calls, then scenario(k) for every call k,
+// failing that call; after each run check(k, result) is called with the kernel's state as
+// the run left it. The scenario resets everything itself (ResetAll) and passes k on to
+// LoadFile or SaveImage. Returns the number of calls of the clean run.
+int SweepFaults(const std::function<int32_t(int fail_call_number)>& scenario,
+                const std::function<void(int fail_call_number, int32_t result)>& check);
 
 }  // namespace wpgtest
 
