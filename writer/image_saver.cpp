@@ -95,22 +95,28 @@ int32_t PackRows(const SaveRequest* request, BitmapDescriptor* work, uint8_t* ro
     return RESULT_SUCCESS;
 }
 
-// The final flush, the end record and the long length written back.
+// The final flush, the end record and the long length written back. The calls run their
+// course whatever a step reports, but a step that did not do its work makes the result a
+// write failure: a file whose end record or length did not land is never reported as saved.
 int32_t EndFile(OutputBuffer* out, uint32_t length_offset) {
     // Packets that would carry the file past what its offsets reach are never written.
     if ((uint64_t)out->flushed + out->position > kMaxPacketEnd) return RESULT_WRITE_FAILED;
     const int32_t handle = out->handle;
+    const uint32_t expected_end = out->flushed + out->position;
     int32_t result = RESULT_SUCCESS;
     if (KernelWrite(handle, out->bytes, out->position) != (int32_t)out->position) {
         result = RESULT_WRITE_FAILED;
     }
     const int32_t packets_end = KernelSeek(handle, 0, KERNEL_SEEK_CURRENT);
+    if (packets_end != (int32_t)expected_end) result = RESULT_WRITE_FAILED;
     out->bytes[0] = WPG_RECORD_END;
     out->bytes[1] = 0x00;
-    KernelWrite(handle, out->bytes, END_RECORD_SIZE);
-    KernelSeek(handle, (int32_t)length_offset, KERNEL_SEEK_START);
+    if (KernelWrite(handle, out->bytes, END_RECORD_SIZE) != END_RECORD_SIZE) result = RESULT_WRITE_FAILED;
+    if (KernelSeek(handle, (int32_t)length_offset, KERNEL_SEEK_START) != (int32_t)length_offset) {
+        result = RESULT_WRITE_FAILED;
+    }
     WpgPutLongLength(out->bytes, (uint32_t)packets_end - length_offset - 4);
-    KernelWrite(handle, out->bytes, 4);
+    if (KernelWrite(handle, out->bytes, 4) != 4) result = RESULT_WRITE_FAILED;
     return result;
 }
 
