@@ -1,0 +1,296 @@
+// wpg decode: WPG to PNG (palette PNG at the file's own depth) or netpbm, one row at a time
+// straight from the module's RowCallback.
+#include <errno.h>
+#include <png.h>
+#include <setjmp.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "filter/kernel_services.h"
+#include "filter/result_codes.h"
+#include "platform/host/host_bitmap.h"
+#include "tools/wpg/formats.h"
+#include "tools/wpg/wpg.h"
+
+namespace {
+
+// The load's read buffer: big enough that reads are few, small beside the rows.
+enum { READ_BUFFER_SIZE = 1 << 16 };
+
+struct DecodeJob {
+    std::string input;
+    OutputFormat format = FORMAT_PNG;
+    HostBitmap target;       // the load's target; the kernel installs the palette beside it
+    BufferedWriter* writer = nullptr;
+    int32_t width = 0, height = 0, depth = 0;
+    int32_t rows = 0;
+    bool started = false;
+    std::string failure;     // why our callback stopped the load
+    png_structp png = nullptr;
+    png_infop png_info = nullptr;
+    std::string png_error;
+    uint8_t colors[256][3];  // red, green, blue of every index the rows can hold
+    int32_t color_count = 0; // entries of colors that the file defines
+    PixelExpander expander;
+    std::vector<uint8_t> expanded;
+};
+
+void PngFailure(png_structp png, png_const_charp message) {
+    DecodeJob* job = (DecodeJob*)png_get_error_ptr(png);
+    job->png_error = message;
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void PngWrite(png_structp png, png_bytep data, png_size_t length) {
+    BufferedWriter* writer = (BufferedWriter*)png_get_io_ptr(png);
+    if (!writer->Write(data, length)) png_error(png, "write failed");
+}
+
+void PngFlush(png_structp) {}
+
+// Each libpng call sits in its own function with the jump target, so that a libpng error never
+// unwinds through the module's frames or through objects with destructors.
+bool PngStart(DecodeJob* job) {
+    if (setjmp(png_jmpbuf(job->png))) return false;
+    png_set_write_fn(job->png, job->writer, PngWrite, PngFlush);
+    png_set_IHDR(job->png, job->png_info, (png_uint_32)job->width, (png_uint_32)job->height,
+                 job->depth, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[256];
+    int entries = job->color_count;
+    if (entries > (1 << job->depth)) entries = 1 << job->depth;  // PLTE holds no more
+    for (int i = 0; i < entries; ++i) {
+        palette[i].red = job->colors[i][0];
+        palette[i].green = job->colors[i][1];
+        palette[i].blue = job->colors[i][2];
+    }
+    png_set_PLTE(job->png, job->png_info, palette, entries);
+    const BitmapDescriptor& d = job->target.descriptor;
+    if (d.XResolution > 0 && d.YResolution > 0) {
+        png_set_pHYs(job->png, job->png_info, DpiToPixelsPerMeter(d.XResolution),
+                     DpiToPixelsPerMeter(d.YResolution), PNG_RESOLUTION_METER);
+    }
+    png_write_info(job->png, job->png_info);
+    return true;
+}
+
+bool PngRow(DecodeJob* job, const uint8_t* row) {
+    if (setjmp(png_jmpbuf(job->png))) return false;
+    png_write_row(job->png, row);  // WPG rows are packed like PNG rows: high bits first
+    return true;
+}
+
+bool PngEnd(DecodeJob* job) {
+    if (setjmp(png_jmpbuf(job->png))) return false;
+    png_write_end(job->png, nullptr);
+    return true;
+}
+
+// Takes the colors the module installed; a 4- or 8-bit file without a color map gets grays.
+void TakePalette(DecodeJob* job) {
+    memset(job->colors, 0, sizeof job->colors);
+    const HostBitmap& bitmap = job->target;
+    int32_t count = bitmap.descriptor.ColorCount;
+    if (count > 256) count = 256;
+    if (count > 0) {
+        for (int32_t i = 0; i < count; ++i) {
+            job->colors[i][0] = bitmap.palette[i][PALETTE_RED];
+            job->colors[i][1] = bitmap.palette[i][PALETTE_GREEN];
+            job->colors[i][2] = bitmap.palette[i][PALETTE_BLUE];
+        }
+        job->color_count = count;
+        return;
+    }
+    const int32_t levels = 1 << job->depth;
+    for (int32_t i = 0; i < levels; ++i) {
+        uint8_t gray = (uint8_t)(i * 255 / (levels - 1));
+        job->colors[i][0] = job->colors[i][1] = job->colors[i][2] = gray;
+    }
+    job->color_count = levels;
+    ReportWarning(job->input, "the file has no color map; its pixels are shown as grays");
+}
+
+bool StartOutput(DecodeJob* job) {
+    TakePalette(job);
+    switch (job->format) {
+        case FORMAT_PNG:
+            job->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, PngFailure, PngWarning);
+            if (job->png == nullptr) {
+                job->failure = "out of memory";
+                return false;
+            }
+            job->png_info = png_create_info_struct(job->png);
+            if (job->png_info == nullptr || !PngStart(job)) {
+                job->failure = job->writer->failed() ? "cannot write the output: " +
+                                                           std::string(strerror(job->writer->error()))
+                                                     : "PNG writer: " + job->png_error;
+                return false;
+            }
+            return true;
+        default: {
+            std::string why;
+            if (!job->expander.Start(job->format, job->width, job->depth, job->colors,
+                                     job->color_count, &why)) {
+                job->failure = why;
+                return false;
+            }
+            std::string header = job->expander.Header(job->height);
+            if (!job->writer->Write(header.data(), header.size())) {
+                job->failure = "cannot write the output: " + std::string(strerror(job->writer->error()));
+                return false;
+            }
+            return true;
+        }
+    }
+}
+
+int32_t WPG_CALL DecodeRow(HostValue context, BitmapDescriptor*, const uint8_t* row, int32_t,
+                           int32_t row_index, int32_t, HostValue) {
+    DecodeJob* job = (DecodeJob*)context;
+    if (InterruptRequested()) return STOP_INTERRUPTED;
+    if (!job->started) {
+        if (!StartOutput(job)) return STOP_FORMAT;
+        job->started = true;
+    }
+    if (row_index != job->rows || row_index >= job->height) return 1;
+    bool written;
+    if (job->format == FORMAT_PNG) {
+        written = PngRow(job, row);
+    } else {
+        uint8_t* to = job->writer->Reserve(job->expander.RowBytes());
+        written = to != nullptr;
+        if (written) {
+            job->expander.Expand(row, to);
+            job->writer->Commit(job->expander.RowBytes());
+        }
+    }
+    if (!written) {
+        job->failure = job->writer->failed()
+                           ? "cannot write the output: " + std::string(strerror(job->writer->error()))
+                           : "PNG writer: " + job->png_error;
+        return STOP_WRITE_FAILED;
+    }
+    job->rows++;
+    return 1;
+}
+
+struct DecodeBatch {
+    const Module* module;
+    const BatchOptions* options;
+    std::vector<std::string> outputs;
+    std::vector<OutputFormat> formats;
+};
+
+bool DecodeOne(size_t index, void* context) {
+    DecodeBatch* batch = (DecodeBatch*)context;
+    const std::string& input = batch->options->inputs[index];
+    const std::string& output = batch->outputs[index];
+    FileInfoRecord info;
+    std::string failure;
+    if (!QueryInfo(batch->module, input, &info, &failure)) {
+        ReportFailure(input, failure);
+        return false;
+    }
+    if (info.Width <= 0 || info.Height <= 0) {
+        ReportFailure(input, "the bitmap has no pixels (" + std::to_string(info.Width) + " x " +
+                                 std::to_string(info.Height) + "); nothing to write");
+        return false;
+    }
+
+    DecodeJob job;
+    job.input = input;
+    job.format = batch->formats[index];
+    job.width = info.Width;
+    job.height = info.Height;
+    job.depth = info.BitsPerPixel;
+    memset(&job.target, 0, sizeof job.target);
+    job.target.descriptor.Width = info.Width;
+    job.target.descriptor.Height = info.Height;
+    job.target.descriptor.BitsPerPixel = info.BitsPerPixel;
+    job.target.descriptor.RowLayout = 0;  // the load sets 1 once its header scan succeeded
+
+    TemporaryOutput temporary;
+    int fd = STDOUT_FILENO;
+    if (output != "-") {
+        if (!temporary.Create(output, &failure)) {
+            ReportFailure(input, failure);
+            return false;
+        }
+        fd = temporary.fd();
+    }
+    BufferedWriter writer(fd);
+    job.writer = &writer;
+
+    LoadRequest request;
+    memset(&request, 0, sizeof request);
+    request.FileName = input.c_str();
+    request.Bitmap = &job.target.descriptor;
+    request.RowCallback = DecodeRow;
+    request.CallbackContext = (HostValue)&job;
+    request.ReadBufferSize = READ_BUFFER_SIZE;
+    int32_t result = batch->module->load(&request);
+
+    bool ok = result == RESULT_SUCCESS && job.started && job.rows == job.height;
+    if (ok && job.format == FORMAT_PNG && !PngEnd(&job)) {
+        ok = false;
+        failure = "PNG writer: " + job.png_error;
+    }
+    if (job.png != nullptr) png_destroy_write_struct(&job.png, &job.png_info);
+    if (ok && !writer.Flush()) {
+        ok = false;
+        failure = "cannot write the output: " + std::string(strerror(writer.error()));
+    }
+    if (ok && output != "-" && !temporary.Commit(&failure)) ok = false;
+    if (!ok) {
+        temporary.Abandon();
+        if (failure.empty()) {
+            if (result != RESULT_SUCCESS) {
+                failure = (job.failure.empty() ? DescribeLoadResult(result, job.target.descriptor.RowLayout == 1)
+                                               : job.failure) +
+                          " (result " + std::to_string(result) + ")";
+            } else {
+                failure = "the file delivered " + std::to_string(job.rows) + " of " +
+                          std::to_string(job.height) + " rows";
+            }
+        }
+        ReportFailure(input, failure);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int RunDecode(const BatchOptions& options, const std::string& format_name) {
+    std::string error;
+    const Module* module = LoadModule(&error);
+    if (module == nullptr) {
+        fprintf(stderr, "wpg: %s\n", error.c_str());
+        return 1;
+    }
+    DecodeBatch batch;
+    batch.module = module;
+    batch.options = &options;
+    for (const std::string& input : options.inputs) {
+        OutputFormat format;
+        std::string output;
+        if (options.output == "-") {
+            output = "-";
+            format = format_name.empty() ? FORMAT_PPM : FormatByName(format_name);
+        } else if (options.output.empty() || IsDirectory(options.output)) {
+            format = format_name.empty() ? FORMAT_PNG : FormatByName(format_name);
+            std::string named = ReplaceExtension(input, FormatExtension(format));
+            output = options.output.empty() ? named : options.output + "/" + BaseName(named);
+        } else {
+            output = options.output;
+            format = format_name.empty() ? FormatByExtension(LowerExtension(output)) : FormatByName(format_name);
+        }
+        batch.outputs.push_back(output);
+        batch.formats.push_back(format);
+    }
+    size_t failures = RunBatch(options.inputs, options.jobs, DecodeOne, &batch);
+    PrintSummary("decoded", options.inputs.size(), failures);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,98 @@
+#include "tools/wpg/formats.h"
+
+#include <string.h>
+
+OutputFormat FormatByName(const std::string& name) {
+    if (name == "png") return FORMAT_PNG;
+    if (name == "ppm") return FORMAT_PPM;
+    if (name == "pgm") return FORMAT_PGM;
+    if (name == "pbm") return FORMAT_PBM;
+    return FORMAT_UNKNOWN;
+}
+
+OutputFormat FormatByExtension(const std::string& extension) {
+    if (extension == ".ppm" || extension == ".pnm") return FORMAT_PPM;
+    if (extension == ".pgm") return FORMAT_PGM;
+    if (extension == ".pbm") return FORMAT_PBM;
+    return FORMAT_PNG;
+}
+
+const char* FormatExtension(OutputFormat format) {
+    switch (format) {
+        case FORMAT_PPM: return ".ppm";
+        case FORMAT_PGM: return ".pgm";
+        case FORMAT_PBM: return ".pbm";
+        default: return ".png";
+    }
+}
+
+bool PixelExpander::Start(OutputFormat format, int32_t width, int32_t depth,
+                          const uint8_t (*colors)[3], int32_t color_count, std::string* why) {
+    format_ = format;
+    width_ = width;
+    depth_ = depth;
+    if (format == FORMAT_PBM) {
+        if (depth != 1) {
+            *why = "PBM holds only 1-bit images; this one has " + std::to_string(depth) + " bits";
+            return false;
+        }
+        // The loader gives every 1-bit file black and white, in one order or the other.
+        invert_bits_ = colors[0][0] == 0;
+        row_bytes_ = (size_t)(width + 7) / 8;
+        return true;
+    }
+    if (format == FORMAT_PGM) {
+        for (int32_t i = 0; i < color_count; ++i) {
+            if (colors[i][0] != colors[i][1] || colors[i][1] != colors[i][2]) {
+                *why = "PGM holds only grays; color " + std::to_string(i) + " of the palette is not gray";
+                return false;
+            }
+        }
+    }
+    channels_ = format == FORMAT_PGM ? 1 : 3;
+    pixels_per_byte_ = 8 / depth;
+    bytes_per_source_byte_ = (size_t)pixels_per_byte_ * channels_;
+    row_bytes_ = (size_t)width * channels_;
+    table_.assign(256 * bytes_per_source_byte_, 0);
+    const int mask = (1 << depth) - 1;
+    for (int byte = 0; byte < 256; ++byte) {
+        uint8_t* to = &table_[(size_t)byte * bytes_per_source_byte_];
+        for (int p = 0; p < pixels_per_byte_; ++p) {
+            int index = (byte >> (8 - depth * (p + 1))) & mask;
+            for (size_t c = 0; c < channels_; ++c) *to++ = colors[index][c];
+        }
+    }
+    return true;
+}
+
+std::string PixelExpander::Header(int32_t height) const {
+    const char* magic = format_ == FORMAT_PBM ? "P4" : format_ == FORMAT_PGM ? "P5" : "P6";
+    std::string header = std::string(magic) + "\n" + std::to_string(width_) + " " + std::to_string(height) + "\n";
+    if (format_ != FORMAT_PBM) header += "255\n";
+    return header;
+}
+
+void PixelExpander::Expand(const uint8_t* row, uint8_t* out) const {
+    if (format_ == FORMAT_PBM) {
+        if (invert_bits_) {
+            for (size_t i = 0; i < row_bytes_; ++i) out[i] = (uint8_t)~row[i];
+        } else {
+            memcpy(out, row, row_bytes_);
+        }
+        return;
+    }
+    const size_t whole = (size_t)width_ / (size_t)pixels_per_byte_;
+    const uint8_t* table = table_.data();
+    if (bytes_per_source_byte_ == 3) {
+        for (size_t i = 0; i < whole; ++i, out += 3) memcpy(out, table + row[i] * 3, 3);
+    } else if (bytes_per_source_byte_ == 1) {
+        for (size_t i = 0; i < whole; ++i) out[i] = table[row[i]];
+        out += whole;
+    } else {
+        const size_t step = bytes_per_source_byte_;
+        for (size_t i = 0; i < whole; ++i, out += step) memcpy(out, table + row[i] * step, step);
+    }
+    // The last byte may hold fewer pixels than it could.
+    const size_t rest = (size_t)width_ - whole * (size_t)pixels_per_byte_;
+    if (rest > 0) memcpy(out, table + row[whole] * bytes_per_source_byte_, rest * channels_);
+}

@@ -1,0 +1,40 @@
+// Output formats of wpg decode, and the expansion of packed palette rows into netpbm rows.
+#ifndef WPG_TOOLS_FORMATS_H
+#define WPG_TOOLS_FORMATS_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+enum OutputFormat { FORMAT_PNG, FORMAT_PPM, FORMAT_PGM, FORMAT_PBM, FORMAT_UNKNOWN };
+
+OutputFormat FormatByName(const std::string& name);            // "png", "ppm", "pgm", "pbm"
+OutputFormat FormatByExtension(const std::string& extension);  // ".png" ...; PNG for others
+const char* FormatExtension(OutputFormat format);
+
+// Expands rows of 1, 4 or 8 bits per pixel through a table built once per image: each source
+// byte maps to the output bytes of all the pixels it holds, so a row costs one table copy per
+// byte.
+class PixelExpander {
+public:
+    // false with *why when the image does not fit the format (PGM needs grays, PBM 1 bit).
+    bool Start(OutputFormat format, int32_t width, int32_t depth, const uint8_t (*colors)[3],
+               int32_t color_count, std::string* why);
+    std::string Header(int32_t height) const;
+    size_t RowBytes() const { return row_bytes_; }
+    void Expand(const uint8_t* row, uint8_t* out) const;
+
+private:
+    OutputFormat format_ = FORMAT_PPM;
+    int32_t width_ = 0;
+    int32_t depth_ = 8;
+    size_t row_bytes_ = 0;
+    size_t channels_ = 3;
+    int pixels_per_byte_ = 1;
+    size_t bytes_per_source_byte_ = 3;
+    bool invert_bits_ = false;  // PBM: 1 is black
+    std::vector<uint8_t> table_;
+};
+
+#endif

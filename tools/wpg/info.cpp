@@ -1,0 +1,182 @@
+// wpg info: what fltInfo reports for each file, plus the number of colors, which only a load
+// tells; a load that stops at its first row is enough for that.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "filter/kernel_services.h"
+#include "filter/result_codes.h"
+#include "platform/host/host_bitmap.h"
+#include "tools/wpg/wpg.h"
+
+bool QueryInfo(const Module* module, const std::string& path, FileInfoRecord* info,
+               std::string* failure) {
+    errno = 0;
+    int32_t handle = KernelOpen(path.c_str(), KERNEL_OPEN_READ, KERNEL_PERMISSION_READ);
+    if (handle == -1) {
+        *failure = "cannot open the file";
+        if (errno != 0) *failure += std::string(": ") + strerror(errno);
+        return false;
+    }
+    memset(info, 0, sizeof *info);
+    InfoRequest request;
+    memset(&request, 0, sizeof request);
+    request.FileHandle = handle;
+    request.FileInfo = info;
+    int32_t result = module->info(&request);
+    KernelClose(handle);
+    if (result != RESULT_SUCCESS) {
+        *failure = DescribeLoadResult(result, false) + " (result " + std::to_string(result) + ")";
+        return false;
+    }
+    return true;
+}
+
+void PrintSummary(const char* verb, size_t total, size_t failures) {
+    if (total == 1 && failures == 0) return;  // a single success speaks for itself
+    fprintf(stderr, "wpg: %s %zu of %zu file%s", verb, total - failures, total, total == 1 ? "" : "s");
+    if (failures > 0) fprintf(stderr, ", %zu failed", failures);
+    fputc('\n', stderr);
+}
+
+namespace {
+
+struct InfoRow {
+    bool ok = false;
+    FileInfoRecord info;
+    int32_t colors = 0;
+    std::string compression;
+    std::string failure;
+};
+
+struct InfoBatch {
+    const Module* module;
+    const std::vector<std::string>* inputs;
+    std::vector<InfoRow> rows;
+};
+
+int32_t WPG_CALL StopAtFirstRow(HostValue, BitmapDescriptor*, const uint8_t*, int32_t, int32_t,
+                                int32_t, HostValue) {
+    return STOP_FIRST_ROW;
+}
+
+std::string Narrow(const uint16_t* text, size_t units) {
+    std::string out;
+    for (size_t i = 0; i < units && text[i] != 0; ++i) out += text[i] < 128 ? (char)text[i] : '?';
+    return out;
+}
+
+bool InfoOne(size_t index, void* context) {
+    InfoBatch* batch = (InfoBatch*)context;
+    const std::string& path = (*batch->inputs)[index];
+    InfoRow& row = batch->rows[index];
+    if (!QueryInfo(batch->module, path, &row.info, &row.failure)) {
+        ReportFailure(path, row.failure);
+        return false;
+    }
+    row.compression = Narrow(row.info.CompressionName, 11);
+    HostBitmap target;
+    memset(&target, 0, sizeof target);
+    target.descriptor.Width = row.info.Width;
+    target.descriptor.Height = row.info.Height;
+    target.descriptor.BitsPerPixel = row.info.BitsPerPixel;
+    LoadRequest request;
+    memset(&request, 0, sizeof request);
+    request.FileName = path.c_str();
+    request.Bitmap = &target.descriptor;
+    request.RowCallback = StopAtFirstRow;
+    request.ReadBufferSize = 4096;
+    int32_t result = batch->module->load(&request);
+    // The colors are installed before any row is decoded, so a damaged first row still tells them.
+    if (target.descriptor.RowLayout != 1) {
+        row.failure = DescribeLoadResult(result, false) + " (result " + std::to_string(result) + ")";
+        ReportFailure(path, row.failure);
+        return false;
+    }
+    row.colors = target.descriptor.ColorCount;
+    row.ok = true;
+    return true;
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (c < 0x20) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int RunInfo(const std::vector<std::string>& inputs, bool json, int jobs) {
+    std::string error;
+    const Module* module = LoadModule(&error);
+    if (module == nullptr) {
+        fprintf(stderr, "wpg: %s\n", error.c_str());
+        return 1;
+    }
+    InfoBatch batch;
+    batch.module = module;
+    batch.inputs = &inputs;
+    batch.rows.resize(inputs.size());
+    size_t failures = RunBatch(inputs, jobs, InfoOne, &batch);
+
+    if (json) {
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const InfoRow& row = batch.rows[i];
+            if (!row.ok) {
+                printf("{\"file\": %s, \"error\": %s}\n", JsonString(inputs[i]).c_str(),
+                       JsonString(row.failure).c_str());
+                continue;
+            }
+            const FileInfoRecord& f = row.info;
+            printf("{\"file\": %s, \"width\": %d, \"height\": %d, \"depth\": %d, \"image_size\": %u, "
+                   "\"compression\": %s, \"x_resolution\": %d, \"y_resolution\": %d, \"colors\": %d}\n",
+                   JsonString(inputs[i]).c_str(), f.Width, f.Height, f.BitsPerPixel, f.ImageSize,
+                   JsonString(row.compression).c_str(), f.XResolution, f.YResolution, row.colors);
+        }
+    } else {
+        std::vector<std::vector<std::string>> table;
+        table.push_back({"FILE", "WIDTH", "HEIGHT", "DEPTH", "IMAGE SIZE", "COMPRESSION", "RESOLUTION", "COLORS"});
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            const InfoRow& row = batch.rows[i];
+            if (!row.ok) continue;
+            const FileInfoRecord& f = row.info;
+            table.push_back({inputs[i], std::to_string(f.Width), std::to_string(f.Height),
+                             std::to_string(f.BitsPerPixel), std::to_string(f.ImageSize), row.compression,
+                             std::to_string(f.XResolution) + " x " + std::to_string(f.YResolution) + " dpi",
+                             std::to_string(row.colors)});
+        }
+        if (table.size() > 1) {
+            std::vector<size_t> widths(table[0].size(), 0);
+            for (const auto& line : table) {
+                for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], line[c].size());
+            }
+            // Names and words to the left, numbers to the right.
+            const bool left[] = {true, false, false, false, false, true, false, false};
+            for (const auto& line : table) {
+                std::string text;
+                for (size_t c = 0; c < line.size(); ++c) {
+                    std::string pad(widths[c] - line[c].size(), ' ');
+                    if (c > 0) text += "  ";
+                    text += left[c] ? line[c] + (c + 1 < line.size() ? pad : "") : pad + line[c];
+                }
+                printf("%s\n", text.c_str());
+            }
+        }
+    }
+    fflush(stdout);
+    if (failures > 0) PrintSummary("read", inputs.size(), failures);
+    return failures == 0 ? 0 : 1;
+}
