@@ -1,0 +1,277 @@
+// Test helper for the wpg end-to-end tests: writes PNG test images of every kind, compares two
+// images pixel for pixel (alpha composited onto white, as wpg does), and describes a PNG.
+//
+//   e2e_helper make KIND WIDTH HEIGHT OUT.png [DPI] [interlace]
+//   e2e_helper same A B          (PNG or netpbm P4/P5/P6; exit 0 when every pixel agrees)
+//   e2e_helper describe A.png    prints "WIDTHxHEIGHT depth D type T colors N phys X Y"
+//   e2e_helper cut FILE BYTES    truncates FILE to BYTES bytes
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Kind {
+    const char* name;
+    int color_type;
+    int bit_depth;
+    int colors;  // distinct colors the pattern uses
+};
+
+// bw: only black and white; wb: a palette with white first.
+const Kind kKinds[] = {
+    {"pal1", PNG_COLOR_TYPE_PALETTE, 1, 2},   {"bw1", PNG_COLOR_TYPE_PALETTE, 1, 2},
+    {"wb1", PNG_COLOR_TYPE_PALETTE, 1, 2},    {"pal2", PNG_COLOR_TYPE_PALETTE, 2, 4},
+    {"pal4", PNG_COLOR_TYPE_PALETTE, 4, 16},  {"pal4few", PNG_COLOR_TYPE_PALETTE, 4, 5},
+    {"pal8", PNG_COLOR_TYPE_PALETTE, 8, 256}, {"pal8few", PNG_COLOR_TYPE_PALETTE, 8, 12},
+    {"palalpha", PNG_COLOR_TYPE_PALETTE, 8, 8},
+    {"gray1", PNG_COLOR_TYPE_GRAY, 1, 2},     {"gray2", PNG_COLOR_TYPE_GRAY, 2, 4},
+    {"gray4", PNG_COLOR_TYPE_GRAY, 4, 16},    {"gray8", PNG_COLOR_TYPE_GRAY, 8, 256},
+    {"gray8few", PNG_COLOR_TYPE_GRAY, 8, 9},  {"graybw", PNG_COLOR_TYPE_GRAY, 8, 2},
+    {"gray16", PNG_COLOR_TYPE_GRAY, 16, 40},  {"grayalpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, 6},
+    {"rgbbw", PNG_COLOR_TYPE_RGB, 8, 2},      {"rgb2", PNG_COLOR_TYPE_RGB, 8, 2},
+    {"rgb16", PNG_COLOR_TYPE_RGB, 8, 16},     {"rgb200", PNG_COLOR_TYPE_RGB, 8, 200},
+    {"rgb256", PNG_COLOR_TYPE_RGB, 8, 256},   {"rgb300", PNG_COLOR_TYPE_RGB, 8, 300},
+    {"rgba", PNG_COLOR_TYPE_RGB_ALPHA, 8, 10},
+};
+
+// Color number c of a kind, as red, green, blue.
+void ColorOf(const Kind& kind, int c, uint8_t rgb[3]) {
+    const std::string name = kind.name;
+    if (name == "bw1" || name == "graybw" || name == "rgbbw" || name == "gray1") {
+        rgb[0] = rgb[1] = rgb[2] = c ? 255 : 0;
+    } else if (name == "wb1") {
+        rgb[0] = rgb[1] = rgb[2] = c ? 0 : 255;
+    } else if (kind.color_type == PNG_COLOR_TYPE_GRAY || kind.color_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+        int levels = kind.color_type == PNG_COLOR_TYPE_GRAY && kind.bit_depth < 8 ? (1 << kind.bit_depth) : kind.colors;
+        rgb[0] = rgb[1] = rgb[2] = (uint8_t)(c * 255 / (levels - 1));
+    } else {
+        rgb[0] = (uint8_t)(c * 37 + 11);
+        rgb[1] = (uint8_t)(c * 91 + 3);
+        rgb[2] = (uint8_t)(255 - c * 7);
+        if (c >= 256) rgb[2] = (uint8_t)(c * 13);
+    }
+}
+
+int PatternAt(const Kind& kind, int x, int y) { return (x / 3 + y * 5 + (x * y) / 7) % kind.colors; }
+
+int Make(const std::string& kind_name, int width, int height, const char* path, int dpi, bool interlace) {
+    const Kind* kind = nullptr;
+    for (const Kind& k : kKinds) {
+        if (kind_name == k.name) kind = &k;
+    }
+    if (kind == nullptr) {
+        fprintf(stderr, "unknown kind %s\n", kind_name.c_str());
+        return 2;
+    }
+    FILE* file = fopen(path, "wb");
+    if (file == nullptr) return 2;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) return 2;
+    png_init_io(png, file);
+    png_set_IHDR(png, info, width, height, kind->bit_depth, kind->color_type,
+                 interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (kind->color_type == PNG_COLOR_TYPE_PALETTE) {
+        png_color palette[256];
+        png_byte alpha[256];
+        for (int c = 0; c < kind->colors; ++c) {
+            uint8_t rgb[3];
+            ColorOf(*kind, c, rgb);
+            if (std::string(kind->name) == "pal1") {
+                rgb[0] = c ? 200 : 10;
+                rgb[1] = 40;
+                rgb[2] = c ? 30 : 220;
+            }
+            palette[c].red = rgb[0];
+            palette[c].green = rgb[1];
+            palette[c].blue = rgb[2];
+            alpha[c] = (png_byte)(255 - c * 30);
+        }
+        png_set_PLTE(png, info, palette, kind->colors);
+        if (std::string(kind->name) == "palalpha") png_set_tRNS(png, info, alpha, kind->colors, nullptr);
+    }
+    if (dpi > 0) {
+        png_uint_32 ppm = (png_uint_32)(dpi / 0.0254 + 0.5);
+        png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
+    }
+    png_write_info(png, info);
+    if (kind->bit_depth == 16) png_set_swap(png);  // rows below are little-endian samples
+    const int channels = kind->color_type == PNG_COLOR_TYPE_RGB ? 3
+                       : kind->color_type == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                       : kind->color_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const size_t row_bytes = ((size_t)width * channels * kind->bit_depth + 7) / 8;
+    std::vector<uint8_t> row(row_bytes);
+    const int passes = interlace ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (int y = 0; y < height; ++y) {
+            memset(row.data(), 0, row.size());
+            for (int x = 0; x < width; ++x) {
+                int c = PatternAt(*kind, x, y);
+                uint8_t rgb[3];
+                ColorOf(*kind, c, rgb);
+                switch (kind->color_type) {
+                    case PNG_COLOR_TYPE_PALETTE:
+                    case PNG_COLOR_TYPE_GRAY:
+                        if (kind->bit_depth == 16) {
+                            row[2 * x] = rgb[0];  // low byte: the strip to 8 bits keeps the high one
+                            row[2 * x + 1] = rgb[0];
+                        } else {
+                            int value = kind->color_type == PNG_COLOR_TYPE_PALETTE ? c
+                                                                                    : rgb[0] >> (8 - kind->bit_depth);
+                            int per_byte = 8 / kind->bit_depth;
+                            int shift = 8 - kind->bit_depth * (x % per_byte + 1);
+                            row[x / per_byte] |= (uint8_t)(value << shift);
+                        }
+                        break;
+                    case PNG_COLOR_TYPE_GRAY_ALPHA:
+                        row[2 * x] = rgb[0];
+                        row[2 * x + 1] = (uint8_t)(x % 4 == 0 ? 128 : 255);
+                        break;
+                    case PNG_COLOR_TYPE_RGB:
+                        memcpy(&row[3 * x], rgb, 3);
+                        break;
+                    default:
+                        memcpy(&row[4 * x], rgb, 3);
+                        row[4 * x + 3] = (uint8_t)(y % 3 == 0 ? 0 : y % 3 == 1 ? 100 : 255);
+                }
+            }
+            png_write_row(png, row.data());
+        }
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return fclose(file) == 0 ? 0 : 2;
+}
+
+uint8_t OverWhite(uint8_t value, uint8_t alpha) {
+    return (uint8_t)((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// Reads a PNG or binary netpbm file as RGB, alpha composited onto white.
+bool ReadRgb(const char* path, int* width, int* height, std::vector<uint8_t>* rgb) {
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) return false;
+    char magic[3] = {0};
+    if (fread(magic, 1, 2, file) != 2) return false;
+    if (magic[0] == 'P' && (magic[1] == '4' || magic[1] == '5' || magic[1] == '6')) {
+        int maxval = 1;
+        if (fscanf(file, "%d %d", width, height) != 2) return false;
+        if (magic[1] != '4' && fscanf(file, "%d", &maxval) != 1) return false;
+        fgetc(file);
+        rgb->resize((size_t)*width * *height * 3);
+        for (int y = 0; y < *height; ++y) {
+            if (magic[1] == '4') {
+                std::vector<uint8_t> bits((size_t)(*width + 7) / 8);
+                if (fread(bits.data(), 1, bits.size(), file) != bits.size()) return false;
+                for (int x = 0; x < *width; ++x) {
+                    uint8_t v = (bits[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+                    memset(&(*rgb)[((size_t)y * *width + x) * 3], v, 3);
+                }
+            } else {
+                size_t channels = magic[1] == '5' ? 1 : 3;
+                std::vector<uint8_t> line((size_t)*width * channels);
+                if (fread(line.data(), 1, line.size(), file) != line.size()) return false;
+                for (int x = 0; x < *width; ++x) {
+                    for (int c = 0; c < 3; ++c) {
+                        (*rgb)[((size_t)y * *width + x) * 3 + c] = line[x * channels + (channels == 1 ? 0 : c)];
+                    }
+                }
+            }
+        }
+        fclose(file);
+        return true;
+    }
+    rewind(file);
+    // The classic reader, so 16-bit samples keep their high byte as wpg does (the simplified
+    // reader would treat them as linear light).
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_set_strip_16(png);
+    png_set_expand(png);
+    png_set_gray_to_rgb(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    *width = (int)png_get_image_width(png, info);
+    *height = (int)png_get_image_height(png, info);
+    std::vector<uint8_t> rgba((size_t)*width * *height * 4);
+    std::vector<png_bytep> rows(*height);
+    for (int y = 0; y < *height; ++y) rows[y] = rgba.data() + (size_t)y * *width * 4;
+    png_read_image(png, rows.data());
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    rgb->resize((size_t)*width * *height * 3);
+    for (size_t i = 0; i < (size_t)*width * *height; ++i) {
+        for (int c = 0; c < 3; ++c) (*rgb)[i * 3 + c] = OverWhite(rgba[i * 4 + c], rgba[i * 4 + 3]);
+    }
+    return true;
+}
+
+int Same(const char* a, const char* b) {
+    int wa, ha, wb, hb;
+    std::vector<uint8_t> pa, pb;
+    if (!ReadRgb(a, &wa, &ha, &pa)) return fprintf(stderr, "cannot read %s\n", a), 2;
+    if (!ReadRgb(b, &wb, &hb, &pb)) return fprintf(stderr, "cannot read %s\n", b), 2;
+    if (wa != wb || ha != hb) {
+        fprintf(stderr, "%s is %dx%d, %s is %dx%d\n", a, wa, ha, b, wb, hb);
+        return 1;
+    }
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < pa.size() / 3; ++i) {
+        if (memcmp(&pa[i * 3], &pb[i * 3], 3) != 0 && differ++ == 0) first = i;
+    }
+    if (differ > 0) {
+        fprintf(stderr, "%zu pixels differ; first at %zu,%zu: %02x%02x%02x against %02x%02x%02x\n", differ,
+                first % wa, first / wa, pa[first * 3], pa[first * 3 + 1], pa[first * 3 + 2], pb[first * 3],
+                pb[first * 3 + 1], pb[first * 3 + 2]);
+        return 1;
+    }
+    return 0;
+}
+
+int Describe(const char* path) {
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr) return 2;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) return 2;
+    png_init_io(png, file);
+    png_read_info(png, info);
+    png_colorp palette = nullptr;
+    int colors = 0;
+    png_get_PLTE(png, info, &palette, &colors);
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    png_get_pHYs(png, info, &x, &y, &unit);
+    printf("%ux%u depth %d type %d colors %d phys %u %u\n", png_get_image_width(png, info),
+           png_get_image_height(png, info), png_get_bit_depth(png, info), png_get_color_type(png, info),
+           colors, x, y);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(file);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string command = argc > 1 ? argv[1] : "";
+    if (command == "make" && argc >= 6) {
+        return Make(argv[2], atoi(argv[3]), atoi(argv[4]), argv[5], argc > 6 ? atoi(argv[6]) : 0,
+                    argc > 7 && std::string(argv[7]) == "interlace");
+    }
+    if (command == "same" && argc == 4) return Same(argv[2], argv[3]);
+    if (command == "describe" && argc == 3) return Describe(argv[2]);
+    if (command == "cut" && argc == 4) return truncate(argv[2], atol(argv[3])) == 0 ? 0 : 2;
+    fprintf(stderr, "usage: e2e_helper make KIND W H OUT [DPI] [interlace] | same A B | describe A | cut F N\n");
+    return 2;
+}

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# wpg encode: the depth each kind of PNG gets, --depth, refusals, alpha, resolution.
+source "$(dirname "$0")/lib.sh"
+
+# kind, depth chosen without --depth
+while read -r kind depth; do
+  "$HELPER" make "$kind" 37 23 "$kind.png" || fail "helper could not make $kind"
+  run 0 "$WPG" encode "$kind.png"
+  [ "$(depth_of "$kind.wpg")" = "$depth" ] || fail "$kind became depth $(depth_of "$kind.wpg"), expected $depth"
+done <<'TABLE'
+bw1 1
+wb1 1
+pal1 4
+pal2 4
+pal4 4
+pal4few 4
+pal8 8
+pal8few 8
+gray1 1
+graybw 1
+rgbbw 1
+gray2 4
+gray4 4
+gray8few 4
+rgb2 4
+rgb16 4
+gray8 8
+gray16 8
+rgb200 8
+rgb256 8
+TABLE
+
+# --depth: kind, depth asked, exit status, what stderr says
+while IFS='|' read -r kind depth status message; do
+  [ -f "$kind.png" ] || "$HELPER" make "$kind" 37 23 "$kind.png"
+  run "$status" "$WPG" encode --depth "$depth" "$kind.png" -o "asked-$kind-$depth.wpg"
+  if [ "$status" -eq 0 ]; then
+    [ "$(depth_of "asked-$kind-$depth.wpg")" = "$depth" ] || fail "$kind --depth $depth gave depth $(depth_of "asked-$kind-$depth.wpg")"
+  else
+    expect_in err.txt "wpg: $kind.png: $message"
+    [ ! -e "asked-$kind-$depth.wpg" ] || fail "refused $kind --depth $depth left an output"
+  fi
+done <<'TABLE'
+rgb16|8|0|
+bw1|4|0|
+bw1|8|0|
+pal8few|4|0|
+gray2|8|0|
+rgb200|4|1|has 196 colors; depth 4 holds at most 16 (wpg never reduces colors)
+pal8|4|1|has 256 colors; depth 4 holds at most 16 (wpg never reduces colors)
+rgb2|1|1|has colors other than black and white; a 1-bit WPG file holds only black and white (use --depth 4 or 8)
+pal1|1|1|has colors other than black and white
+TABLE
+
+"$HELPER" make rgb300 40 40 rgb300.png
+run 1 "$WPG" encode rgb300.png
+expect_in err.txt "wpg: rgb300.png: has "
+expect_in err.txt " colors; depth 8 holds at most 256 (wpg never reduces colors)"
+[ ! -e rgb300.wpg ] || fail "refused rgb300 left an output"
+
+# Alpha is composited onto white, with a warning; the file still converts.
+for kind in rgba grayalpha palalpha; do
+  "$HELPER" make "$kind" 30 20 "$kind.png"
+  run 0 "$WPG" encode "$kind.png"
+  expect_in err.txt "wpg: $kind.png: warning: has transparency; composited onto white"
+done
+run 0 "$WPG" encode rgb16.png
+expect_not_in err.txt "warning"
+
+# Resolution from pHYs in dots per inch; none without pHYs.
+"$HELPER" make rgb16 20 10 dpi.png 300
+run 0 "$WPG" encode dpi.png
+"$WPG" info --json dpi.wpg > info.txt
+expect_in info.txt '"x_resolution": 300, "y_resolution": 300'
+"$WPG" info --json rgb16.wpg > info.txt
+expect_in info.txt '"x_resolution": 0, "y_resolution": 0'
+
+# Output naming: -o FILE, -o DIR.
+mkdir -p outdir
+run 0 "$WPG" encode rgb16.png bw1.png -o outdir
+[ -f outdir/rgb16.wpg ] && [ -f outdir/bw1.wpg ] || fail "outputs missing in outdir: $(ls outdir)"
+run 0 "$WPG" encode rgb16.png -o other.wpg
+cmp -s other.wpg rgb16.wpg || fail "-o other.wpg differs from the default output"
+no_temporaries .
+
+pass_or_fail
