@@ -220,6 +220,7 @@ int32_t WPG_CALL RecordingPrepareRows(BitmapDescriptor* source, BitmapDescriptor
     ++host.prepare_calls;
     int32_t result = HostPrepareRows(source, work, depth, state, row_buffer, row_count, param_a,
                                      param_b, palette);
+    if (result >= 1 && host.adjust_work) host.adjust_work(*work, *palette);
     if (result >= 1 && host.prepare_result) result = host.prepare_result();
     if (testkernel::TakeFault(testkernel::Op::PrepareRows)) result = host.fault_result;
     testkernel::Record({testkernel::Op::PrepareRows, depth, row_count, 0, "", {}, result});
@@ -314,7 +315,7 @@ int32_t SaveImage(const Image& image, int32_t file_depth, int fail_call_number) 
         memcpy(HostBitmapRow(&source, y), image.rows[y].data(), n);
     }
     SaveRequest request;
-    memset(&request, 0, sizeof request);
+    memset(&request, Host().request_fill, sizeof request);
     request.FileName = "out.wpg";
     request.Bitmap = &source.descriptor;
     request.FileDepth = file_depth >= 0 ? file_depth : image.depth;
@@ -322,7 +323,10 @@ int32_t SaveImage(const Image& image, int32_t file_depth, int fail_call_number) 
     request.FetchRow = RecordingFetchRow;
     request.ReleaseRows = RecordingReleaseRows;
     testkernel::FailCallNumber(fail_call_number);
+    SaveRequest before;
+    memcpy(&before, &request, sizeof request);
     int32_t result = fltSave(&request);
+    Host().request_untouched = memcmp(&before, &request, sizeof request) == 0;
     HostBitmapFree(&source);
     return result;
 }

@@ -67,6 +67,13 @@ struct RecordingHost {
     std::function<int32_t()> prepare_result;                 // PrepareRows result, default 1
     std::function<int32_t(int32_t row_index)> fetch_result;  // FetchRow result, default 1
     int32_t fault_result = 0;             // what an injected host fault returns
+    // Save: changes the work descriptor and PaletteBlock once PrepareRows has made them, so
+    // that they can differ from the source (sizes, depth, ColorCount, colors).
+    std::function<void(BitmapDescriptor* work, PaletteBlock* palette)> adjust_work;
+    // Save: SaveImage fills every byte of its SaveRequest with this before setting the fields,
+    // and after fltSave sets request_untouched to whether the record is byte for byte the same.
+    uint8_t request_fill = 0;
+    bool request_untouched = false;
     int prepare_calls = 0, release_calls = 0, fetch_calls = 0;
 };
 RecordingHost& Host();  // the one recording host; reset by ResetAll()

@@ -1,0 +1,126 @@
+// Helpers the writer tests share: a save's calls as one line of words, the head a saved file
+// begins with, and a row source of the test's own whose records can lie anywhere in memory
+// (next to unreadable pages) and whose rows need not be stored (huge saves).
+#ifndef WPG_TESTS_WRITER_UTIL_H
+#define WPG_TESTS_WRITER_UTIL_H
+
+#include <stdint.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "reader/wpg_layout.h"
+#include "tests/support/wpg_test_support.h"
+
+namespace writertest {
+
+using wpgtest::Bytes;
+using testkernel::Op;
+
+// The save's calls, one word each, failed results shown after "=":
+//   Prepare(=r) Open(=-1) Alloc Fetch(i) Fetch(i=r) Write(n) Write(n=got) Seek(off,origin=pos)
+//   Free Release Close
+inline std::string Trail(const std::vector<testkernel::Call>& log = testkernel::Log()) {
+    std::string text;
+    auto add = [&](const std::string& word) {
+        if (!text.empty()) text += ' ';
+        text += word;
+    };
+    for (const testkernel::Call& call : log) {
+        switch (call.op) {
+            case Op::PrepareRows:
+                add(call.result == 1 ? "Prepare" : "Prepare=" + std::to_string(call.result));
+                break;
+            case Op::Open: add(call.result == -1 ? "Open=-1" : "Open"); break;
+            case Op::Alloc: add(call.result ? "Alloc" : "Alloc=null"); break;
+            case Op::FetchRow:
+                add("Fetch(" + std::to_string(call.a) +
+                    (call.result == 1 ? "" : "=" + std::to_string(call.result)) + ")");
+                break;
+            case Op::Write:
+                add("Write(" + std::to_string(call.b) +
+                    (call.result == call.b ? "" : "=" + std::to_string(call.result)) + ")");
+                break;
+            case Op::Seek:
+                add("Seek(" + std::to_string(call.b) + "," + std::to_string(call.c) + "=" +
+                    std::to_string(call.result) + ")");
+                break;
+            case Op::Free: add("Free"); break;
+            case Op::ReleaseRows: add("Release"); break;
+            case Op::Close: add("Close"); break;
+            default: add(testkernel::OpName(call.op)); break;
+        }
+    }
+    return text;
+}
+
+// The first 16 + 8 bytes every saved file begins with.
+inline Bytes HeadAndStart(uint16_t width, uint16_t height) {
+    return wpgtest::WpgBuilder().Start(width, height).bytes;
+}
+
+// A row source of the test's own. The test places the three records where it likes (Records
+// pointers) before the save; FetchRow calls fill (if set) and returns fetch_result(index)
+// (1 if unset). Calls are recorded in the test kernel's log like the recording host's.
+struct CustomSource {
+    BitmapDescriptor* work = nullptr;
+    uint8_t* row = nullptr;
+    PaletteBlock* palette = nullptr;
+    std::function<void(int32_t row_index, uint8_t* row)> fill;
+    std::function<int32_t(int32_t row_index)> fetch_result;
+    int prepare_calls = 0, fetch_calls = 0, release_calls = 0;
+};
+
+inline CustomSource& Custom() {
+    static CustomSource source;
+    return source;
+}
+
+inline int32_t WPG_CALL CustomPrepare(BitmapDescriptor*, BitmapDescriptor** work, int32_t depth,
+                                      HostValue*, uint8_t** row_buffer, int32_t row_count,
+                                      HostValue, HostValue, PaletteBlock** palette) {
+    CustomSource& source = Custom();
+    ++source.prepare_calls;
+    *work = source.work;
+    *row_buffer = source.row;
+    *palette = source.palette;
+    testkernel::Record({Op::PrepareRows, depth, row_count, 0, "", {}, 1});
+    return 1;
+}
+
+inline int32_t WPG_CALL CustomFetch(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buffer,
+                                    int32_t row_index, int32_t row_count, HostValue, HostValue,
+                                    HostValue, PaletteBlock*) {
+    CustomSource& source = Custom();
+    ++source.fetch_calls;
+    if (source.fill) source.fill(row_index, row_buffer);
+    int32_t result = source.fetch_result ? source.fetch_result(row_index) : 1;
+    testkernel::Record({Op::FetchRow, row_index, row_count, 0, "", {}, result});
+    return result;
+}
+
+inline int32_t WPG_CALL CustomRelease(BitmapDescriptor*, BitmapDescriptor**, HostValue*,
+                                      uint8_t**, PaletteBlock**) {
+    ++Custom().release_calls;
+    testkernel::Record({Op::ReleaseRows, 0, 0, 0, "", {}, 1});
+    return 1;
+}
+
+// fltSave of "out.wpg" from source with the custom row source.
+inline int32_t SaveCustom(BitmapDescriptor* source, int32_t depth) {
+    SaveRequest request;
+    memset(&request, 0, sizeof request);
+    request.FileName = "out.wpg";
+    request.Bitmap = source;
+    request.FileDepth = depth;
+    request.PrepareRows = CustomPrepare;
+    request.FetchRow = CustomFetch;
+    request.ReleaseRows = CustomRelease;
+    return fltSave(&request);
+}
+
+}  // namespace writertest
+
+#endif
