@@ -248,7 +248,7 @@ bool DecodeOne(size_t index, void* context) {
         temporary.Abandon();
         if (failure.empty()) {
             if (result != RESULT_SUCCESS) {
-                failure = (job.failure.empty() ? DescribeLoadResult(result, job.target.descriptor.RowLayout == 1)
+                failure = (job.failure.empty() ? DescribeLoadResult(result, job.target.descriptor.RowLayout == 1, job.depth)
                                                : job.failure) +
                           " (result " + std::to_string(result) + ")";
             } else {

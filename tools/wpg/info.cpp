@@ -35,7 +35,7 @@ bool QueryInfo(const Module* module, const std::string& path, FileInfoRecord* in
 }
 
 void PrintSummary(const char* verb, size_t total, size_t failures) {
-    if (total == 1 && failures == 0) return;  // a single success speaks for itself
+    if (total <= 1) return;  // a single file's success or failure line speaks for itself
     fprintf(stderr, "wpg: %s %zu of %zu file%s", verb, total - failures, total, total == 1 ? "" : "s");
     if (failures > 0) fprintf(stderr, ", %zu failed", failures);
     fputc('\n', stderr);
@@ -91,7 +91,7 @@ bool InfoOne(size_t index, void* context) {
     int32_t result = batch->module->load(&request);
     // The colors are installed before any row is decoded, so a damaged first row still tells them.
     if (target.descriptor.RowLayout != 1) {
-        row.failure = DescribeLoadResult(result, false) + " (result " + std::to_string(result) + ")";
+        row.failure = DescribeLoadResult(result, false, row.info.BitsPerPixel) + " (result " + std::to_string(result) + ")";
         ReportFailure(path, row.failure);
         return false;
     }

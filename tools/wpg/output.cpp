@@ -73,7 +73,7 @@ void DrawProgressLocked() {
 
 }  // namespace
 
-std::string DescribeLoadResult(int32_t result, bool scanned) {
+std::string DescribeLoadResult(int32_t result, bool scanned, int32_t depth) {
     switch (result) {
         case RESULT_ROW_OVERRUN: return "damaged row data: a row runs past its width";
         case RESULT_NO_MEMORY: return "out of memory";
@@ -81,7 +81,9 @@ std::string DescribeLoadResult(int32_t result, bool scanned) {
             return scanned ? "truncated row data: the file ends before its last row"
                            : "not a WPG file with a raster bitmap that can be read";
         case RESULT_OPEN_FAILED: return "cannot open the file";
-        case RESULT_UNSUPPORTED_DEPTH: return "unsupported depth";
+        case RESULT_UNSUPPORTED_DEPTH:
+            return depth != 0 ? "unsupported depth: the file has " + std::to_string(depth) + " bits per pixel"
+                              : "unsupported depth";
         case STOP_WRITE_FAILED: return "cannot write the output";
         case STOP_INTERRUPTED: return "interrupted";
         case STOP_FORMAT: return "the image does not fit the output format";

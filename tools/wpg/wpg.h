@@ -38,7 +38,8 @@ enum HostStop {
 
 // What went wrong, in words, for a result of the module (a load or a save).
 // scanned: the load got past the header scan (its target's RowLayout was written).
-std::string DescribeLoadResult(int32_t result, bool scanned);
+// depth: the file's bits per pixel, named when the load refuses it.
+std::string DescribeLoadResult(int32_t result, bool scanned, int32_t depth = 0);
 std::string DescribeSaveResult(int32_t result);
 
 // One line on stderr per failure or warning, kept apart from the progress line.

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Failures: one line per file naming it and the cause with the module's result code, the
+# others still converted, exit status 1; usage errors exit 2; an existing output survives a
+# failed conversion and no temporary file is left.
+source "$(dirname "$0")/lib.sh"
+
+cp "$SAMPLES"/*.wpg .
+printf 'not a picture at all\n' > text.wpg
+cp lineart1.wpg truncated.wpg && "$HELPER" cut truncated.wpg 300
+# poster4 with its bitmap's depth field made 2.
+cp poster4.wpg depth2.wpg && printf '\x02' | dd of=depth2.wpg bs=1 seek=88 conv=notrunc status=none
+# 8-bit 4 x 3 whose first run (5 bytes) overruns its 4-byte row.
+printf '\xffWPC\x10\x00\x00\x00\x01\x16\x01\x00\x00\x00\x00\x00\x0f\x06\x01\x00\x40\x01\xc8\x00\x0b\x0c\x04\x00\x03\x00\x08\x00\x00\x00\x00\x00\x85\x01\x10\x00' > overrun.wpg
+
+# input | what stderr says
+while IFS='|' read -r input message; do
+  run 1 "$WPG" decode "$input" -o out.png
+  expect_in err.txt "wpg: $input: $message"
+  [ "$(wc -l < err.txt)" -eq 1 ] || fail "$input: expected one line of failure, got: $(cat err.txt)"
+  [ ! -e out.png ] || fail "$input: a failed decode left out.png"
+done <<'TABLE'
+text.wpg|not a WPG file with a raster bitmap that can be read (result -9)
+truncated.wpg|truncated row data: the file ends before its last row (result -9)
+depth2.wpg|unsupported depth: the file has 2 bits per pixel (result -27)
+overrun.wpg|damaged row data: a row runs past its width (result 0)
+missing.wpg|cannot open the file: No such file or directory
+TABLE
+
+# Writing: a folder that does not exist, a full device on standard output.
+run 1 "$WPG" decode poster4.wpg -o no/such/folder.png
+expect_in err.txt "wpg: poster4.wpg: cannot write to no/such: No such file or directory"
+if [ -w /dev/full ]; then
+  "$WPG" decode poster4.wpg -o - > /dev/full 2> err.txt && fail "decode to /dev/full succeeded"
+  expect_in err.txt "wpg: poster4.wpg: cannot write the output: No space left on device"
+fi
+
+# PNG inputs: not a PNG, cut short (palette: read as the module asks; RGB: read to learn colors).
+"$HELPER" make pal8 64 64 pal.png && cp pal.png cutpal.png && "$HELPER" cut cutpal.png $(( $(stat -c %s pal.png) - 200 ))
+"$HELPER" make rgb16 64 64 rgb.png && cp rgb.png cutrgb.png && "$HELPER" cut cutrgb.png 300
+cp text.wpg text.png
+while IFS='|' read -r input message; do
+  run 1 "$WPG" encode "$input" -o out.wpg
+  expect_in err.txt "wpg: $input: $message"
+  [ ! -e out.wpg ] || fail "$input: a failed encode left out.wpg"
+done <<'TABLE'
+text.png|not a PNG file
+cutpal.png|damaged PNG row data: Read Error (result -1003)
+cutrgb.png|damaged PNG row data: Read Error
+missing.png|cannot open the file: No such file or directory
+TABLE
+run 1 "$WPG" encode rgb.png -o no/such/folder.wpg
+expect_in err.txt "wpg: rgb.png: cannot write to no/such: No such file or directory"
+
+# An existing output survives a failed conversion, byte for byte.
+echo "keep me" > keep.png
+run 1 "$WPG" decode truncated.wpg -o keep.png
+[ "$(cat keep.png)" = "keep me" ] || fail "a failed decode changed an existing output"
+echo "keep me" > keep.wpg
+run 1 "$WPG" encode cutpal.png -o keep.wpg
+[ "$(cat keep.wpg)" = "keep me" ] || fail "a failed encode changed an existing output"
+# ... and a successful one replaces it.
+run 0 "$WPG" decode poster4.wpg -o keep.png
+"$HELPER" describe keep.png > d.txt; expect_in d.txt "256x128 depth 4"
+
+# Batches: a bad file in the middle stops nothing, in order or in parallel.
+for jobs in 1 3; do
+  rm -rf batch && mkdir batch
+  run 1 "$WPG" decode -j "$jobs" lineart1.wpg text.wpg poster4.wpg truncated.wpg gradient8.wpg -o batch
+  [ "$(ls batch | sort | tr '\n' ' ')" = "gradient8.png lineart1.png poster4.png " ] || fail "-j $jobs: batch holds $(ls -A batch)"
+  expect_in err.txt "wpg: text.wpg: not a WPG file"
+  expect_in err.txt "wpg: truncated.wpg: truncated row data"
+  expect_in err.txt "wpg: decoded 3 of 5 files, 2 failed"
+  no_temporaries batch
+  run 1 "$WPG" encode -j "$jobs" pal.png cutpal.png rgb.png -o batch
+  [ -f batch/pal.wpg ] && [ -f batch/rgb.wpg ] && [ ! -e batch/cutpal.wpg ] || fail "-j $jobs: encode batch holds $(ls -A batch)"
+  expect_in err.txt "wpg: encoded 2 of 3 files, 1 failed"
+done
+no_temporaries .
+
+# Usage errors: status 2 and a word on what is wrong.
+while IFS='|' read -r message args; do
+  # shellcheck disable=SC2086
+  run 2 "$WPG" $args
+  expect_in err.txt "$message"
+done <<'TABLE'
+no command given|
+unknown command 'convert'|convert x.wpg
+no input files|decode
+unknown option '--fast' for decode|decode --fast poster4.wpg
+--depth takes 1, 4 or 8|encode --depth 2 pal.png
+--format takes png, ppm, pgm or pbm|decode --format gif poster4.wpg
+-j needs a number of files from 1 to 256|decode -j 0 poster4.wpg
+several inputs need -o to name an existing folder|decode poster4.wpg lineart1.wpg -o one.png
+encode writes files only; -o - is for decode|encode pal.png -o -
+-o - takes a single input|decode poster4.wpg lineart1.wpg -o -
+no such folder: nowhere/|decode poster4.wpg -o nowhere/
+TABLE
+
+pass_or_fail
