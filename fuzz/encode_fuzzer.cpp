@@ -1,0 +1,129 @@
+// The row encoder on arbitrary rows against its byte-at-a-time definition, with the output
+// buffer already filled to a chosen position and a write failing where the input says; the
+// packets are then decoded by the reference decoder and by fltLoad.
+#include <stdlib.h>
+#include <string.h>
+
+#include "filter/block_alloc.h"
+#include "filter/kernel_services.h"
+#include "fuzz/harness.h"
+#include "reader/wpg_layout.h"
+#include "tests/support/wpg_test_support.h"
+#include "writer/output_buffer.h"
+#include "writer/row_encoder.h"
+
+namespace {
+
+std::vector<wpgtest::Bytes> delivered;
+size_t delivered_stride = 0;
+
+int32_t WPG_CALL StoreRow(HostValue, BitmapDescriptor*, const uint8_t* row, int32_t, int32_t,
+                          int32_t, HostValue) {
+    delivered.emplace_back(row, row + delivered_stride);
+    return 1;
+}
+
+// Encodes the row from a block of exactly stride bytes, so a read past it is caught.
+int Encode(OutputBuffer* out, const wpgtest::Bytes& row, int invert) {
+    uint8_t* exact = (uint8_t*)malloc(row.size() > 0 ? row.size() : 1);
+    if (!row.empty()) memcpy(exact, row.data(), row.size());
+    int ok = EncodeRow(out, exact, (int32_t)row.size(), invert);
+    free(exact);
+    return ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    wpgfuzz::Fresh();
+    wpgfuzz::Tail tail(data, size);
+    const uint8_t flags = tail.Byte();
+    const uint16_t start = tail.Word();
+    const uint16_t second_length = tail.Word();
+    const uint8_t fault = tail.Byte();
+    wpgtest::Bytes row = tail.Rest();
+    if (row.size() > 0xFFFF) row.resize(0xFFFF);
+    const int invert = flags & 1;
+    // A second row, a stretch of the first, follows it in the same buffer.
+    const wpgtest::Bytes second(row.begin(), row.begin() + (row.empty() ? 0 : second_length % (row.size() + 1)));
+
+    const int32_t handle = KernelOpen("rows.out", KERNEL_OPEN_READ_WRITE_CREATE, KERNEL_PERMISSION_WRITE);
+    WPG_REQUIRE(handle != -1);
+    uint8_t* bytes = (uint8_t*)AllocBlock(OUTPUT_BUFFER_SIZE);
+    WPG_REQUIRE(bytes != nullptr);
+    const uint32_t position = (flags & 2) ? OUTPUT_BUFFER_SIZE - 1 - (start & 0xFF) : start % OUTPUT_BUFFER_SIZE;
+    wpgtest::Bytes expected(position);
+    for (uint32_t i = 0; i < position; ++i) expected[i] = bytes[i] = (uint8_t)(i * 7);
+    if (fault & 0x80) testkernel::FailNth(testkernel::Op::Write, (fault & 3) + 1);
+
+    OutputBuffer out = {handle, bytes, position, 0};
+    const wpgtest::Bytes first_packets = wpgtest::ReferenceEncodeRow(row, invert != 0);
+    const wpgtest::Bytes second_packets = wpgtest::ReferenceEncodeRow(second, invert != 0);
+    expected.insert(expected.end(), first_packets.begin(), first_packets.end());
+    expected.insert(expected.end(), second_packets.begin(), second_packets.end());
+
+    int ok = Encode(&out, row, invert) && Encode(&out, second, invert);
+    wpgfuzz::Note("encode: %zu + %zu bytes from position %u, invert %d, fault %d: %d",
+                  row.size(), second.size(), position, invert, fault, ok);
+    if (ok) {
+        WPG_REQUIRE(out.position < OUTPUT_BUFFER_SIZE);
+        testkernel::FailNth(testkernel::Op::Write, 0);  // the final write is the test's own
+        WPG_REQUIRE(KernelWrite(handle, bytes, out.position) == (int32_t)out.position);
+    }
+    KernelFree(bytes);
+    KernelClose(handle);
+    wpgfuzz::RequireReleased("EncodeRow");
+
+    const wpgtest::Bytes file = testkernel::File("rows.out");
+    if (ok) {
+        WPG_REQUIRE(file == expected);
+        // Only whole loads are written while rows are packed.
+        WPG_REQUIRE(out.flushed % OUTPUT_BUFFER_SIZE == 0 && out.flushed + out.position == expected.size());
+    } else {
+        // A flush came short: the failure was injected, and the file is a prefix of the stream.
+        WPG_REQUIRE(fault & 0x80);
+        WPG_REQUIRE(file.size() < expected.size() &&
+                    std::equal(file.begin(), file.end(), expected.begin()));
+        return 0;
+    }
+
+    // The reference decoder gives the rows back, complemented when invert was set.
+    const uint8_t mask = invert ? 0xFF : 0x00;
+    auto plain = [mask](wpgtest::Bytes bytes) {
+        for (uint8_t& byte : bytes) byte ^= mask;
+        return bytes;
+    };
+    size_t used = 0;
+    wpgtest::Bytes decoded;
+    if (!row.empty()) {
+        WPG_REQUIRE(wpgtest::ReferenceDecodeRow(first_packets, &used, row.size(), &decoded));
+        WPG_REQUIRE(used == first_packets.size() && plain(decoded) == row);
+    } else {
+        WPG_REQUIRE(first_packets.empty());
+    }
+
+    // fltLoad decodes the same packets: the row, then the row again, as an 8-bit image.
+    if (row.empty()) return 0;
+    wpgtest::Bytes packets = wpgtest::Concat({first_packets, first_packets});
+    wpgtest::WpgBuilder builder;
+    builder.Start((uint16_t)row.size(), 2).Bitmap((uint16_t)row.size(), 2, 8, 0, 0, packets).End();
+    wpgfuzz::Fresh();
+    testkernel::PutFile("in.wpg", builder.bytes);
+    BitmapDescriptor target;
+    memset(&target, 0, sizeof target);
+    target.Width = (int32_t)row.size();
+    target.Height = 2;
+    target.BitsPerPixel = 8;
+    delivered.clear();
+    delivered_stride = row.size();
+    LoadRequest request;
+    memset(&request, 0, sizeof request);
+    request.FileName = "in.wpg";
+    request.Bitmap = &target;
+    request.RowCallback = StoreRow;
+    request.ReadBufferSize = 1 + (flags >> 2) * 37;
+    WPG_REQUIRE(fltLoad(&request) == RESULT_SUCCESS);
+    wpgfuzz::RequireReleased("fltLoad of encoded rows");
+    WPG_REQUIRE(delivered.size() == 2 && plain(delivered[0]) == row && plain(delivered[1]) == row);
+    return 0;
+}

@@ -1,0 +1,47 @@
+// Shared harness of the fuzz targets: parameters taken from the input's last bytes, the test
+// kernel set up for speed, and the resource checks every target makes after each call.
+//
+// Each target is one LLVMFuzzerTestOneInput over these helpers. The same sources build into a
+// libFuzzer program (clang, WPG_BUILD_FUZZERS) and into a replay program that runs corpus
+// files and crashers as ordinary regression tests.
+#ifndef WPG_FUZZ_HARNESS_H
+#define WPG_FUZZ_HARNESS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+namespace wpgfuzz {
+
+// Takes parameters from the end of the input; what is left in front is the payload.
+// An exhausted input yields zeros, so every input is a valid one.
+struct Tail {
+    const uint8_t* data;
+    size_t size;
+    Tail(const uint8_t* d, size_t s) : data(d), size(s) {}
+    uint8_t Byte() { return size > 0 ? data[--size] : 0; }
+    uint16_t Word() {
+        uint16_t low = Byte();
+        return (uint16_t)(low | (Byte() << 8));
+    }
+    std::vector<uint8_t> Rest() const { return std::vector<uint8_t>(data, data + size); }
+};
+
+// Once per process: the test kernel's log off (a fuzzer never reads it).
+void Start();
+// Resets the test kernel and the recording host, keeping the log off.
+void Fresh();
+
+// Aborts with the message when the condition fails; the fuzzer reports the input.
+void Require(bool condition, const char* what);
+// Prints when WPG_FUZZ_VERBOSE is set (replaying one input by hand).
+void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// No block of the module's and no handle of its own left: to be checked after every call.
+void RequireReleased(const char* where);
+
+}  // namespace wpgfuzz
+
+#define WPG_REQUIRE(condition) ::wpgfuzz::Require((condition), #condition)
+
+#endif

@@ -1,0 +1,161 @@
+// fltLoad on arbitrary bytes. The last bytes choose ReadBufferSize, the target's BitsPerPixel,
+// Width, Height and OrderCode, and a failure: a kernel call (null block, -1 handle, short
+// read) or the RowCallback of a chosen row.
+#include <string.h>
+
+#include "fuzz/harness.h"
+#include "reader/wpg_layout.h"
+#include "tests/support/wpg_test_support.h"
+
+namespace {
+
+struct Seen {
+    int32_t deliveries = 0;
+    int32_t stride = 0;
+    int32_t fail_row = -1;
+    int32_t fail_value = 0;
+    bool order_broken = false;
+    uint32_t checksum = 0;
+};
+Seen seen;
+
+int32_t WPG_CALL CountingCallback(HostValue context, BitmapDescriptor* bitmap, const uint8_t* row,
+                                  int32_t flags, int32_t row_index, int32_t row_count, HostValue data) {
+    (void)context;
+    (void)data;
+    if (row_index != seen.deliveries || row_count != 1 || row == nullptr) seen.order_broken = true;
+    int32_t expected = 3 + (row_index == 0 ? 4 : 0) + ((int64_t)row_index == (int64_t)bitmap->Height - 1 ? 8 : 0);
+    if (flags != expected) seen.order_broken = true;
+    // Every byte the module hands out is read, so a short buffer shows up under the sanitizer.
+    // First bytes and the last byte of the stride, so that huge images stay fast.
+    for (int32_t i = 0; i < seen.stride && i < 64; ++i) seen.checksum += row[i];
+    if (seen.stride > 0) seen.checksum += row[seen.stride - 1];
+    ++seen.deliveries;
+    return row_index == seen.fail_row ? seen.fail_value : 1;
+}
+
+const uint32_t kBufferSizes[] = {1, 2, 3, 5, 7, 16, 127, 128, 129, 130, 255, 256, 257, 1000, 4096, 65536};
+const int32_t kDepths[] = {1, 4, 8, 16, 24, 32};
+const int32_t kBadDepths[] = {0, 2, -1};
+
+// A target size: the file's own, a chosen one, 0 or negative.
+int32_t TargetSize(uint8_t how, uint16_t value, int32_t file_value) {
+    switch (how & 3) {
+        case 0: return file_value;
+        case 1: return value;
+        case 2: return 0;
+        default: return -(int32_t)value - 1;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    wpgfuzz::Fresh();
+    wpgfuzz::Tail tail(data, size);
+    const uint16_t buffer_choice = tail.Word();
+    const uint8_t depth_choice = tail.Byte();
+    const uint8_t size_how = tail.Byte();
+    const uint16_t width_value = tail.Word();
+    const uint16_t height_value = tail.Word();
+    const int8_t order_code = (int8_t)tail.Byte();
+    const uint8_t fault_kind = tail.Byte();
+    const uint8_t fault_at = tail.Byte();
+    const wpgtest::Bytes file = tail.Rest();
+    testkernel::PutFile("in.wpg", file);
+
+    // The file's own fields, read without the module's counters or faults.
+    int32_t file_width = 0, file_height = 0, file_depth = 0;
+    bool scanned = false;
+    {
+        int32_t handle = testkernel::OpenForHost("in.wpg");
+        FileInfoRecord info{};
+        InfoRequest request{};
+        request.FileHandle = handle;
+        request.FileInfo = &info;
+        if (fltInfo(&request) == RESULT_SUCCESS) {
+            scanned = true;
+            file_width = info.Width;
+            file_height = info.Height;
+            file_depth = info.BitsPerPixel;
+        }
+        testkernel::CloseForHost(handle);
+        testkernel::RestartCounting();
+    }
+
+    const uint32_t read_size = buffer_choice & 0x8000 ? kBufferSizes[buffer_choice & 15] : (buffer_choice & 0x7FFF);
+    const int32_t depth = depth_choice < 240 ? kDepths[depth_choice % 6] : kBadDepths[depth_choice % 3];
+    BitmapDescriptor target;
+    memset(&target, 0x3C, sizeof target);
+    target.Width = TargetSize(size_how, width_value, file_width);
+    target.Height = TargetSize(size_how >> 2, height_value, file_height);
+    target.BitsPerPixel = depth;
+    target.OrderCode = order_code;
+    const BitmapDescriptor before = target;
+
+    seen = Seen();
+    seen.stride = WpgStride(file_width, file_depth);
+    const int n = (fault_at & 0x3F) + 1;
+    switch (fault_kind & 7) {
+        case 1: testkernel::FailNth(testkernel::Op::Alloc, n); break;
+        case 2: testkernel::FailNth(testkernel::Op::Read, n); break;
+        case 3: testkernel::FailNth(testkernel::Op::Open, 1); break;
+        case 4: testkernel::FailCallNumber(n); break;
+        case 5:
+            seen.fail_row = fault_at;
+            seen.fail_value = (int8_t)(fault_kind & 0xF8);  // a multiple of 8, never 1
+            break;
+        default: break;
+    }
+
+    LoadRequest request;
+    memset(&request, 0, sizeof request);
+    request.FileName = "in.wpg";
+    request.Bitmap = &target;
+    request.RowCallback = CountingCallback;
+    request.ReadBufferSize = read_size;
+    const int32_t result = fltLoad(&request);
+    wpgfuzz::RequireReleased("fltLoad");
+    wpgfuzz::Note("load: file %zu bytes, scanned %d (%d x %d x %d), buffer %u, target %d x %d x %d, "
+                  "order %d, fault %d at %d: result %d, %d deliveries",
+                  file.size(), scanned, file_width, file_height, file_depth, read_size, before.Width,
+                  before.Height, depth, order_code, fault_kind & 7, n, result, seen.deliveries);
+
+    WPG_REQUIRE(!seen.order_broken);
+    const bool callback_failed = seen.fail_row >= 0 && seen.deliveries == seen.fail_row + 1;
+    if (callback_failed) {
+        WPG_REQUIRE(result == seen.fail_value);
+    } else {
+        WPG_REQUIRE(result == RESULT_SUCCESS || result == RESULT_ROW_OVERRUN || result == RESULT_NO_MEMORY ||
+                    result == RESULT_BAD_FILE || result == RESULT_OPEN_FAILED ||
+                    result == RESULT_UNSUPPORTED_DEPTH);
+    }
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) {
+        WPG_REQUIRE(result == RESULT_UNSUPPORTED_DEPTH);
+    }
+    // Every row of the file was delivered once on success, and the scan agrees with fltInfo.
+    // A failed seek is not noticed by the scan (its seeks are not examined), so a fault at any
+    // call number may walk the records differently.
+    if (result == RESULT_SUCCESS && (fault_kind & 7) != 4) {
+        WPG_REQUIRE(scanned);
+        WPG_REQUIRE(seen.deliveries == file_height);
+    }
+    if (result == RESULT_UNSUPPORTED_DEPTH || result == RESULT_OPEN_FAILED) {
+        WPG_REQUIRE(seen.deliveries == 0 && memcmp(&target, &before, sizeof target) == 0);
+    } else if (result == RESULT_BAD_FILE && !callback_failed) {
+        // Nothing is written before the scan succeeded and the depth was taken; a load that
+        // ran out of row data is the one -9 that comes after the set-up.
+        if (seen.deliveries == 0 && (fault_kind & 7) != 4 && !(scanned && (file_depth == 1 || file_depth == 4 || file_depth == 8))) {
+            WPG_REQUIRE(memcmp(&target, &before, sizeof target) == 0);
+        }
+    } else {
+        WPG_REQUIRE(target.RowLayout == 1);
+        WPG_REQUIRE(target.OrderCode == ((order_code == 0 || order_code == 1) ? order_code : 1));
+        WPG_REQUIRE(target.Width == before.Width && target.Height == before.Height &&
+                    target.BitsPerPixel == before.BitsPerPixel);
+        WPG_REQUIRE(memcmp(target.HostHead, before.HostHead, sizeof target.HostHead) == 0);
+        WPG_REQUIRE(memcmp(target.HostMiddle, before.HostMiddle, sizeof target.HostMiddle) == 0);
+        WPG_REQUIRE(memcmp(target.HostTail, before.HostTail, sizeof target.HostTail) == 0);
+    }
+    return 0;
+}
