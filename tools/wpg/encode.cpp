@@ -193,6 +193,8 @@ struct EncodeJob {
     std::vector<uint32_t> colors;  // the file's color map, in index order
     uint8_t index_of_palette[256]; // palette images: PNG index to file index
     bool palette_image = false;
+    bool gray_image = false;        // gray PNGs: the index of each level straight from a table
+    uint8_t index_of_gray[256];
     uint32_t last_color = 0xFFFFFFFFu;
     uint8_t last_index = 0;
     BitmapDescriptor source_descriptor;
@@ -239,7 +241,8 @@ int32_t WPG_CALL FetchRow(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buf
     bool translucent = false;
     for (uint32_t x = 0; x < width; ++x) {
         uint8_t index = job->palette_image ? job->index_of_palette[row[x]]
-                                           : IndexOf(job, ColorAt(*s, row, x, &translucent));
+                        : job->gray_image ? job->index_of_gray[ColorAt(*s, row, x, &translucent) & 0xFF]
+                                          : IndexOf(job, ColorAt(*s, row, x, &translucent));
         switch (job->depth) {
             case 1: row_buffer[x >> 3] |= (uint8_t)(index << (7 - (x & 7))); break;
             case 4: row_buffer[x >> 1] |= (uint8_t)(index << ((x & 1) ? 0 : 4)); break;
@@ -381,6 +384,10 @@ bool EncodeOne(size_t index, void* context) {
     } else {
         for (size_t i = 0; i < 256; ++i) job.index_of_palette[i] = i < job.colors.size() ? (uint8_t)i : 0;
     }
+
+    job.gray_image = !job.palette_image && source.channels <= 2;
+    memset(job.index_of_gray, 0, sizeof job.index_of_gray);
+    for (size_t i = 0; i < job.colors.size() && i < 256; ++i) job.index_of_gray[job.colors[i] & 0xFF] = (uint8_t)i;
 
     memset(&job.source_descriptor, 0, sizeof job.source_descriptor);
     job.source_descriptor.Width = (int32_t)source.width;
