@@ -44,4 +44,14 @@ expect_in err.txt "wpg: poster4.wpg: PBM holds only 1-bit images; this one has 4
 [ ! -e colors.pgm ] && [ ! -e colors.pbm ] || fail "a refused output was left"
 no_temporaries .
 
+# An 8-bit file without a color map (one row, a run of four 0x80): shown in grays, with a warning.
+printf '\xffWPC\x10\x00\x00\x00\x01\x16\x01\x00\x00\x00\x00\x00\x0f\x06\x01\x00\x40\x01\xc8\x00\x0b\x0c\x04\x00\x01\x00\x08\x00\x00\x00\x00\x00\x84\x80\x10\x00' > nomap.wpg
+run 0 "$WPG" decode nomap.wpg
+expect_in err.txt "wpg: nomap.wpg: warning: the file has no color map; its pixels are shown as grays"
+"$HELPER" describe nomap.png > d.txt; expect_in d.txt "4x1 depth 8 type 3 colors 256 phys 0 0"
+printf 'P5\n4 1\n255\n\x80\x80\x80\x80' > nomap-expected.pgm
+same_pixels nomap.png nomap-expected.pgm
+run 0 "$WPG" info --json nomap.wpg
+expect_in out.txt '"colors": 0}'
+
 pass_or_fail
