@@ -18,59 +18,6 @@ using wpgtest::SavedFile;
 using wpgtest::SaveImage;
 using wpgtest::ToHex;
 
-const Bytes kFile56 = Hex(
-    "FF 57 50 43 10 00 00 00 01 16 01 00 00 00 00 00"
-    "0F 06 01 00 08 00 01 00"
-    "0E 0A 00 00 02 00 00 00 00 FF FF FF"
-    "0B FF 00 80 0C 00 08 00 01 00 01 00 2C 01 C8 00"
-    "01 FF"
-    "10 00");
-
-const Bytes kFile59 = Hex(
-    "FF 57 50 43 10 00 00 00 01 16 01 00 00 00 00 00"
-    "0F 06 01 00 10 00 02 00"
-    "0E 0A 00 00 02 00 FF FF FF 00 00 00"
-    "0B FF 00 80 0F 00 10 00 02 00 01 00 96 00 96 00"
-    "82 F0 02 00 FF"
-    "10 00");
-
-Image BlackWhite8x1() {
-    Image image;
-    image.width = 8;
-    image.height = 1;
-    image.depth = 1;
-    image.x_resolution = 300;
-    image.y_resolution = 200;
-    image.color_count = 2;
-    image.palette = {{0, 0, 0}, {255, 255, 255}};
-    image.rows = {Hex("FF")};
-    return image;
-}
-
-Image WhiteBlack16x2() {
-    Image image;
-    image.width = 16;
-    image.height = 2;
-    image.depth = 1;
-    image.x_resolution = 150;
-    image.y_resolution = 150;
-    image.color_count = 2;
-    image.row_layout = 4;
-    image.palette = {{255, 255, 255}, {0, 0, 0}};
-    image.rows = {Hex("FF 00"), Hex("0F 0F")};
-    return image;
-}
-
-// Depth 8, 2000 x 17, no two equal neighbours: 16 literal packets of 125 bytes a row.
-Image Literal2000x17() {
-    Image image;
-    image.width = 2000;
-    image.height = 17;
-    image.depth = 8;
-    for (int32_t y = 0; y < image.height; ++y) image.rows.push_back(Ascending((uint8_t)(y * 7), 2000));
-    return image;
-}
-
 // A palette of 256 distinct colors.
 std::vector<std::array<uint8_t, 3>> Rainbow() {
     std::vector<std::array<uint8_t, 3>> colors;

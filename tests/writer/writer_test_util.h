@@ -61,6 +61,60 @@ inline Bytes HeadAndStart(uint16_t width, uint16_t height) {
     return wpgtest::WpgBuilder().Start(width, height).bytes;
 }
 
+// The two complete files of a 1-bit image: entry 0 black, and entry 0 white (rows complemented).
+inline const Bytes kFile56 = wpgtest::Hex(
+    "FF 57 50 43 10 00 00 00 01 16 01 00 00 00 00 00"
+    "0F 06 01 00 08 00 01 00"
+    "0E 0A 00 00 02 00 00 00 00 FF FF FF"
+    "0B FF 00 80 0C 00 08 00 01 00 01 00 2C 01 C8 00"
+    "01 FF"
+    "10 00");
+
+inline const Bytes kFile59 = wpgtest::Hex(
+    "FF 57 50 43 10 00 00 00 01 16 01 00 00 00 00 00"
+    "0F 06 01 00 10 00 02 00"
+    "0E 0A 00 00 02 00 FF FF FF 00 00 00"
+    "0B FF 00 80 0F 00 10 00 02 00 01 00 96 00 96 00"
+    "82 F0 02 00 FF"
+    "10 00");
+
+inline wpgtest::Image BlackWhite8x1() {
+    wpgtest::Image image;
+    image.width = 8;
+    image.height = 1;
+    image.depth = 1;
+    image.x_resolution = 300;
+    image.y_resolution = 200;
+    image.color_count = 2;
+    image.palette = {{0, 0, 0}, {255, 255, 255}};
+    image.rows = {wpgtest::Hex("FF")};
+    return image;
+}
+
+inline wpgtest::Image WhiteBlack16x2() {
+    wpgtest::Image image;
+    image.width = 16;
+    image.height = 2;
+    image.depth = 1;
+    image.x_resolution = 150;
+    image.y_resolution = 150;
+    image.color_count = 2;
+    image.row_layout = 4;
+    image.palette = {{255, 255, 255}, {0, 0, 0}};
+    image.rows = {wpgtest::Hex("FF 00"), wpgtest::Hex("0F 0F")};
+    return image;
+}
+
+// Depth 8, 2000 x 17, no two equal neighbours: 16 literal packets of 125 bytes a row.
+inline wpgtest::Image Literal2000x17() {
+    wpgtest::Image image;
+    image.width = 2000;
+    image.height = 17;
+    image.depth = 8;
+    for (int32_t y = 0; y < image.height; ++y) image.rows.push_back(wpgtest::Ascending((uint8_t)(y * 7), 2000));
+    return image;
+}
+
 // A row source of the test's own. The test places the three records where it likes (Records
 // pointers) before the save; FetchRow calls fill (if set) and returns fetch_result(index)
 // (1 if unset). Calls are recorded in the test kernel's log like the recording host's.
