@@ -77,6 +77,10 @@ for jobs in 1 3; do
 done
 no_temporaries .
 
+# Without its module wpg says so and fails.
+WPG_MODULE="$work/no-such-module.so" run 1 "$WPG" decode poster4.wpg
+expect_in err.txt "wpg: cannot load the WPG module libwpgfilter.so ($work/no-such-module.so: cannot open shared object file"
+
 # Usage errors: status 2 and a word on what is wrong.
 while IFS='|' read -r message args; do
   # shellcheck disable=SC2086

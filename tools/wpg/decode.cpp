@@ -264,12 +264,8 @@ bool DecodeOne(size_t index, void* context) {
 }  // namespace
 
 int RunDecode(const BatchOptions& options, const std::string& format_name) {
-    std::string error;
-    const Module* module = LoadModule(&error);
-    if (module == nullptr) {
-        fprintf(stderr, "wpg: %s\n", error.c_str());
-        return 1;
-    }
+    const Module* module = LoadModuleOrSay();
+    if (module == nullptr) return 1;
     DecodeBatch batch;
     batch.module = module;
     batch.options = &options;

@@ -436,12 +436,8 @@ bool EncodeOne(size_t index, void* context) {
 }  // namespace
 
 int RunEncode(const BatchOptions& options, int depth) {
-    std::string error;
-    const Module* module = LoadModule(&error);
-    if (module == nullptr) {
-        fprintf(stderr, "wpg: %s\n", error.c_str());
-        return 1;
-    }
+    const Module* module = LoadModuleOrSay();
+    if (module == nullptr) return 1;
     EncodeBatch batch;
     batch.module = module;
     batch.options = &options;

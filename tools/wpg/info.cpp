@@ -120,12 +120,8 @@ std::string JsonString(const std::string& text) {
 }  // namespace
 
 int RunInfo(const std::vector<std::string>& inputs, bool json, int jobs) {
-    std::string error;
-    const Module* module = LoadModule(&error);
-    if (module == nullptr) {
-        fprintf(stderr, "wpg: %s\n", error.c_str());
-        return 1;
-    }
+    const Module* module = LoadModuleOrSay();
+    if (module == nullptr) return 1;
     InfoBatch batch;
     batch.module = module;
     batch.inputs = &inputs;

@@ -1,4 +1,5 @@
 // Finds and loads the module at run time and looks its entry points up by name.
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <mutex>
@@ -111,4 +112,11 @@ const Module* LoadModule(std::string* error) {
         return nullptr;
     }
     return &module;
+}
+
+const Module* LoadModuleOrSay() {
+    std::string error;
+    const Module* module = LoadModule(&error);
+    if (module == nullptr) fprintf(stderr, "wpg: %s\n", error.c_str());
+    return module;
 }

@@ -24,6 +24,8 @@ struct Module {
 // Loads the module once: WPG_MODULE when set, else beside the executable, else in the
 // install's library folder. Returns nullptr and fills *error when none can be loaded.
 const Module* LoadModule(std::string* error);
+// The same, saying on stderr why when it fails.
+const Module* LoadModuleOrSay();
 
 // Values our RowCallback and FetchRow return to stop the module; it hands them back unchanged.
 // They lie outside the module's own result codes so that a failure tells its cause.
