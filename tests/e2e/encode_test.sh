@@ -58,6 +58,11 @@ expect_in err.txt "wpg: rgb300.png: has "
 expect_in err.txt " colors; depth 8 holds at most 256 (wpg never reduces colors)"
 [ ! -e rgb300.wpg ] || fail "refused rgb300 left an output"
 
+# WPG sizes are 16-bit.
+"$HELPER" make rgb16 70000 1 wide.png
+run 1 "$WPG" encode wide.png
+expect_in err.txt "wpg: wide.png: 70000 x 1 pixels; a WPG bitmap holds at most 65535 x 65535"
+
 # Alpha is composited onto white, with a warning; the file still converts.
 for kind in rgba grayalpha palalpha; do
   "$HELPER" make "$kind" 30 20 "$kind.png"

@@ -77,6 +77,13 @@ for jobs in 1 3; do
 done
 no_temporaries .
 
+# On a terminal a progress line counts the files done.
+if command -v script > /dev/null; then
+  script -qec "'$WPG' decode lineart1.wpg poster4.wpg -o batch" /dev/null > tty.txt 2>&1
+  expect_in tty.txt "[2/2] "
+  expect_in tty.txt "wpg: decoded 2 of 2 files"
+fi
+
 # Without its module wpg says so and fails.
 WPG_MODULE="$work/no-such-module.so" run 1 "$WPG" decode poster4.wpg
 expect_in err.txt "wpg: cannot load the WPG module libwpgfilter.so ($work/no-such-module.so: cannot open shared object file"
