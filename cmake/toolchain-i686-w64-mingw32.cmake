@@ -1,25 +1,5 @@
-# Cross build for 32-bit Windows with mingw-w64; the tests run under wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for 32-bit Windows with mingw-w64; the tests run under wine (win32 prefix).
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(WPG_MINGW_TRIPLET i686-w64-mingw32)
-
-# The posix thread model: GoogleTest and the kernel need std::mutex.
-set(CMAKE_C_COMPILER ${WPG_MINGW_TRIPLET}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${WPG_MINGW_TRIPLET}-g++-posix)
-set(CMAKE_RC_COMPILER ${WPG_MINGW_TRIPLET}-windres)
-set(CMAKE_DLLTOOL ${WPG_MINGW_TRIPLET}-dlltool)
-set(CMAKE_OBJDUMP ${WPG_MINGW_TRIPLET}-objdump)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${WPG_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Test programs run through wine, in a prefix of the build's own (cmake/wine-run.sh).
-set(CMAKE_CROSSCOMPILING_EMULATOR
-  ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix win32)
-
-# No mingw runtime DLL to be found next to the programs: everything links statically.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+set(WPG_WINE_ARCH win32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-toolchain.cmake)

@@ -63,7 +63,11 @@ target_link_options(wpgfilter PRIVATE
   -nostartfiles -nodefaultlibs -Wl,--kill-at -Wl,--entry,${WPG_DLL_ENTRY}
   ${WPG_DEF_DIR}/wpgfilter.def)
 target_link_libraries(wpgfilter PRIVATE ${WPG_KERNEL_ORDINALS} msvcrt kernel32 gcc)
-target_compile_options(wpgfilter_objects PRIVATE -fno-asynchronous-unwind-tables)
+# The 32-bit module needs no unwind tables (no exceptions cross it); 64-bit Windows requires
+# them to walk the stack through any function, so they stay there.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_compile_options(wpgfilter_objects PRIVATE -fno-asynchronous-unwind-tables)
+endif()
 wpg_named_import_lib(wpgfilter ${WPG_DEF_DIR}/wpgfilter.def)
 
 if(WPG_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/interface/CMakeLists.txt)
