@@ -18,20 +18,25 @@ while read -r kind depths; do
   done
 done <<'TABLE'
 bw1 4 8
-wb1
+wb1 4
 pal1 8
 pal2
 pal4 8
+pal4few
 pal8
+pal8few 4
 gray1
 graybw
+gray2
 gray4
+gray8few 8
 gray8
 gray16
-rgbbw
+rgbbw 8
 rgb2
 rgb16 8
 rgb200
+rgb256
 rgba
 grayalpha
 palalpha
