@@ -312,7 +312,7 @@ int32_t SaveImage(const Image& image, int32_t file_depth, int fail_call_number) 
     for (int32_t y = 0; y < source.pixel_rows && (size_t)y < image.rows.size(); ++y) {
         size_t n = image.rows[y].size() < (size_t)source.pixel_stride ? image.rows[y].size()
                                                                        : (size_t)source.pixel_stride;
-        memcpy(HostBitmapRow(&source, y), image.rows[y].data(), n);
+        if (n > 0) memcpy(HostBitmapRow(&source, y), image.rows[y].data(), n);  // a 0-wide row has no data()
     }
     SaveRequest request;
     memset(&request, Host().request_fill, sizeof request);
