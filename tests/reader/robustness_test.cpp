@@ -163,11 +163,14 @@ TEST(Robustness, LoadWritesOnlyItsFields) {
         int32_t result;
         int32_t color_count;  // -1: the target is untouched
         int32_t y_resolution;
+        uint32_t read_buffer_size = 64;
     } cases[] = {
         {"OneBit", SavedImage(9, 2, 1, 2), 8, testkernel::Op::Open, 0, 1, 1, 2, 150},
         {"FourBitNoMap", BitmapFile(2, 1, 4, Hex("81 12")), 1, testkernel::Op::Open, 0, 1, 1, 0, 200},
         {"EightBit", SavedImage(5, 2, 8, 256), 32, testkernel::Op::Open, 0, 1, 1, 256, 150},
         {"NoMemory", SavedImage(5, 2, 8, 256), 8, testkernel::Op::Alloc, 1, 1, -1, 256, 150},
+        // A read buffer of 0 bytes fails where the allocation would, with the fields set.
+        {"ReadBufferSize0", SavedImage(5, 2, 8, 256), 8, testkernel::Op::Open, 0, 1, -1, 256, 150, 0},
         {"Overrun", BitmapFile(2, 2, 8, Hex("83 00 82 00"), {{1, 2, 3}}), 8, testkernel::Op::Open, 0, 1, 0, 1, 200},
         {"CallbackStops", SavedImage(5, 2, 8, 256), 8, testkernel::Op::Open, 0, 7, 7, 256, 150},
         {"TargetDepth", SavedImage(5, 2, 8, 256), 2, testkernel::Op::Open, 0, 1, -27, -1, 150},
@@ -195,7 +198,7 @@ TEST(Robustness, LoadWritesOnlyItsFields) {
         request.FileName = "in.wpg";
         request.Bitmap = &target;
         request.RowCallback = RecordingRowCallback;
-        request.ReadBufferSize = 64;
+        request.ReadBufferSize = c.read_buffer_size;
         LoadRequest request_before;
         memcpy(&request_before, &request, sizeof request);
 
