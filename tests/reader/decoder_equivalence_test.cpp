@@ -22,9 +22,10 @@ struct Generated {
 
 // Packets of every kind for an 8-bit image, with the rows the byte rule gives them: a repeat
 // packet may end a row part way, delivering the bytes so far over the row before. Of every
-// 1000 packets about repeat_rate are repeat-row packets, and literal_share of 10 literals.
+// 1000 packets about repeat_rate are repeat-row packets, and literal_share of 10 literals;
+// no run or literal is longer than longest.
 Generated GeneratePackets(uint32_t width, uint32_t height, uint32_t seed, uint32_t repeat_rate = 10,
-                          uint32_t literal_share = 5) {
+                          uint32_t literal_share = 5, uint32_t longest = 127) {
     Generated out;
     uint32_t state = seed;
     auto next = [&](uint32_t below) {
@@ -37,7 +38,7 @@ Generated GeneratePackets(uint32_t width, uint32_t height, uint32_t seed, uint32
         uint32_t position = 0;
         bool ended_by_repeat = false;
         while (position < width) {
-            const uint32_t room = width - position;
+            const uint32_t room = width - position < longest ? width - position : longest;
             if (next(1000) < repeat_rate) {
                 const uint32_t repeats = next(4);
                 out.packets.push_back(0x00);
@@ -182,10 +183,12 @@ TEST(DecoderSpeed, EightBitRowBytesPerSecond) {
     const struct {
         const char* name;
         uint32_t literal_share;
+        uint32_t longest;
         uint32_t size;
-    } cases[] = {{"mixed", 5, 4096}, {"mixed", 5, 65536}, {"literals", 9, 65536}, {"runs", 0, 65536}};
+    } cases[] = {{"mixed", 5, 127, 4096}, {"mixed", 5, 127, 65536}, {"literals", 9, 127, 65536},
+                 {"runs", 0, 127, 65536}, {"short packets", 5, 4, 65536}};
     for (const auto& c : cases) {
-        const Generated generated = GeneratePackets(width, height, 4242, 0, c.literal_share);
+        const Generated generated = GeneratePackets(width, height, 4242, 0, c.literal_share, c.longest);
         const Bytes file = BitmapFile((uint16_t)width, (uint16_t)height, 8, generated.packets);
         const uint32_t size = c.size;
         ResetAll();
