@@ -308,6 +308,40 @@ TEST(SaverFiles, PacketsAcrossTheFlush) {
     }
 }
 
+TEST(SaverExits, FileDepthRefusedBeforeAnyCall) {
+    for (int32_t depth : {0, 2, 3, 16, 24, 32, 0x7FFFFFFF}) {
+        SCOPED_TRACE(depth);
+        ResetAll();
+        EXPECT_EQ(SaveImage(WhiteBlack16x2(), depth), RESULT_UNSUPPORTED_DEPTH);
+        EXPECT_EQ(Trail(), "");
+        EXPECT_EQ(Host().prepare_calls + Host().fetch_calls + Host().release_calls, 0);
+        EXPECT_FALSE(testkernel::HasFile("out.wpg"));
+    }
+}
+
+// The state copy starts as the request's value, PrepareRows may change it, and the row
+// functions see the changed copy; the parameters pass unchanged.
+TEST(SaverExits, StateCopyAndParametersReachTheRowFunctions) {
+    ResetAll();
+    BitmapDescriptor work{}, source{};
+    work.Width = 3;
+    work.Height = 2;
+    work.BitsPerPixel = 8;
+    source.Height = 2;
+    PaletteBlock palette{};
+    uint8_t row[3] = {1, 2, 3};
+    CustomSource& custom = Custom();
+    custom = CustomSource();
+    custom.work = &work;
+    custom.row = row;
+    custom.palette = &palette;
+    custom.new_state = 0x5EED;
+    ASSERT_EQ(SaveCustom(&source, 8, 0x1234, 0xA0, 0xB0), 1);
+    using Values = std::array<HostValue, 3>;
+    EXPECT_EQ(custom.fetch_values, (std::vector<Values>{{0x5EED, 0xA0, 0xB0}, {0x5EED, 0xA0, 0xB0}}));
+    EXPECT_EQ(custom.release_state, 0x5EEDu);
+}
+
 // The exits of a save: result, calls in order, and what the file holds.
 TEST(SaverExits, FailureTable) {
     struct Case {

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +126,11 @@ struct CustomSource {
     std::function<void(int32_t row_index, uint8_t* row)> fill;
     std::function<int32_t(int32_t row_index)> fetch_result;
     int prepare_calls = 0, fetch_calls = 0, release_calls = 0;
+    HostValue new_state = 0;  // PrepareRows sets the state copy to this when not 0
+    // What the row functions were handed: state copy, parameters A and B; the state seen by
+    // ReleaseRows.
+    std::vector<std::array<HostValue, 3>> fetch_values;
+    HostValue release_state = 0;
 };
 
 inline CustomSource& Custom() {
@@ -133,10 +139,11 @@ inline CustomSource& Custom() {
 }
 
 inline int32_t WPG_CALL CustomPrepare(BitmapDescriptor*, BitmapDescriptor** work, int32_t depth,
-                                      HostValue*, uint8_t** row_buffer, int32_t row_count,
+                                      HostValue* state, uint8_t** row_buffer, int32_t row_count,
                                       HostValue, HostValue, PaletteBlock** palette) {
     CustomSource& source = Custom();
     ++source.prepare_calls;
+    if (source.new_state != 0) *state = source.new_state;
     *work = source.work;
     *row_buffer = source.row;
     *palette = source.palette;
@@ -145,30 +152,37 @@ inline int32_t WPG_CALL CustomPrepare(BitmapDescriptor*, BitmapDescriptor** work
 }
 
 inline int32_t WPG_CALL CustomFetch(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buffer,
-                                    int32_t row_index, int32_t row_count, HostValue, HostValue,
-                                    HostValue, PaletteBlock*) {
+                                    int32_t row_index, int32_t row_count, HostValue state,
+                                    HostValue param_a, HostValue param_b, PaletteBlock*) {
     CustomSource& source = Custom();
     ++source.fetch_calls;
+    source.fetch_values.push_back({state, param_a, param_b});
     if (source.fill) source.fill(row_index, row_buffer);
     int32_t result = source.fetch_result ? source.fetch_result(row_index) : 1;
     testkernel::Record({Op::FetchRow, row_index, row_count, 0, "", {}, result});
     return result;
 }
 
-inline int32_t WPG_CALL CustomRelease(BitmapDescriptor*, BitmapDescriptor**, HostValue*,
+inline int32_t WPG_CALL CustomRelease(BitmapDescriptor*, BitmapDescriptor**, HostValue* state,
                                       uint8_t**, PaletteBlock**) {
     ++Custom().release_calls;
+    Custom().release_state = *state;
     testkernel::Record({Op::ReleaseRows, 0, 0, 0, "", {}, 1});
     return 1;
 }
 
-// fltSave of "out.wpg" from source with the custom row source.
-inline int32_t SaveCustom(BitmapDescriptor* source, int32_t depth) {
+// fltSave of "out.wpg" from source with the custom row source; the request's opaque values
+// may be given.
+inline int32_t SaveCustom(BitmapDescriptor* source, int32_t depth, HostValue state = 0,
+                          HostValue param_a = 0, HostValue param_b = 0) {
     SaveRequest request;
     memset(&request, 0, sizeof request);
     request.FileName = "out.wpg";
     request.Bitmap = source;
     request.FileDepth = depth;
+    request.RowSourceState = state;
+    request.RowSourceParamA = param_a;
+    request.RowSourceParamB = param_b;
     request.PrepareRows = CustomPrepare;
     request.FetchRow = CustomFetch;
     request.ReleaseRows = CustomRelease;
