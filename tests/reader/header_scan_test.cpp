@@ -61,20 +61,29 @@ TEST(Scan, SmallFileWithColors) {
     EXPECT_EQ(out.info.YResolution, 200);
 }
 
-TEST(Scan, SavedEightBitFile) {
-    Image image;
-    image.width = 3;
-    image.height = 1;
-    image.depth = 8;
-    image.palette = Colors(256, 4);
-    image.rows = {Hex("01 02 03")};
-    ResetAll();
-    ASSERT_EQ(SaveImage(image), 1);
-    ScanOutcome out = Scan(SavedFile());
-    ASSERT_EQ(out.ok, 1);
-    EXPECT_EQ(out.position, 816);
-    EXPECT_EQ(out.info.PaletteCount, 256);
-    EXPECT_EQ(Entry(out.info, 255), "04 FF 00");
+// Files the saver writes: the color map's size sets where the row data begins.
+TEST(Scan, SavedFiles) {
+    const struct {
+        int32_t depth, color_count;
+        int64_t row_data;
+        int32_t palette_count;
+    } cases[] = {{1, 2, 52, 2}, {4, 16, 94, 16}, {4, 3, 55, 3}, {8, 256, 816, 256}, {8, 2, 816, 256}};
+    for (const auto& c : cases) {
+        Image image;
+        image.width = 3;
+        image.height = 1;
+        image.depth = c.depth;
+        image.color_count = c.color_count;
+        image.palette = Colors(256, 4);
+        image.rows = {Hex("01 02 03")};
+        ResetAll();
+        ASSERT_EQ(SaveImage(image), 1);
+        ScanOutcome out = Scan(SavedFile());
+        ASSERT_EQ(out.ok, 1) << c.depth << " " << c.color_count;
+        EXPECT_EQ(out.position, c.row_data) << c.depth << " " << c.color_count;
+        EXPECT_EQ(out.info.PaletteCount, c.palette_count) << c.depth << " " << c.color_count;
+        EXPECT_EQ(Entry(out.info, c.palette_count - 1), ToHex({4, (uint8_t)(c.palette_count - 1), (uint8_t)~(c.palette_count - 1)}));
+    }
 }
 
 // Color maps merge: later records overwrite, PaletteCount only grows, to at most 256.

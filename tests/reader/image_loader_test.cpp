@@ -337,8 +337,8 @@ TEST(Loader, Exits) {
          "Open Alloc(65536) Alloc(32) Fill Row(0:7) Row(1:3) FreeRead FreeRow Close"},
         {"AllRows", good, {}, testkernel::Op::Open, 0, 1, 1,
          "Open Alloc(65536) Alloc(32) Fill Row(0:7) Row(1:11) FreeRead FreeRow Close"},
-        {"NoRows", BitmapFile(4, 0, 8, {}), {}, testkernel::Op::Open, 0, 1, 1,
-         "Open Alloc(65536) Alloc(32) Fill FreeRead FreeRow Close"},
+        {"NoRows", BitmapFile(4, 0, 8, {}, {{1, 2, 3}}), {}, testkernel::Op::Open, 0, 1, 1,
+         "Open Palette(1) Alloc(65536) Alloc(32) Fill FreeRead FreeRow Close"},
         {"WidthZero", BitmapFile(0, 3, 8, {}), {8, 0, -1, 0, 1}, testkernel::Op::Open, 0, 1, 1,
          "Open Alloc(1) Alloc(16) Fill Row(0:7) Row(1:3) Row(2:11) FreeRead FreeRow Close"},
     };

@@ -4,12 +4,22 @@
 #define WPG_TESTS_READER_UTIL_H
 
 #include <stdint.h>
+#include <stdlib.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/support/wpg_test_support.h"
+
+// Tests that already run thousands of loads of their own (every cut, every mutation, every
+// failing call) are not repeated under the suite's fault-sweep mode, whose cost would be
+// quadratic in their loads for no new path.
+#define WPG_SKIP_IN_FAULT_SWEEP_MODE()                                        \
+    do {                                                                      \
+        if (getenv("WPG_FAULT_SWEEP") != nullptr)                             \
+            GTEST_SKIP() << "runs its own exhaustive loop; not swept again";  \
+    } while (0)
 
 namespace readertest {
 

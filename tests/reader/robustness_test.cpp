@@ -79,6 +79,7 @@ bool ReleasedInOrder(const std::string& trail) {
 // Each call of each load failing in turn: a code of the table with what that call's failure
 // explains, rows a prefix of the clean load's, nothing left held, releases in order.
 TEST(Robustness, LoadFaultSweep) {
+    WPG_SKIP_IN_FAULT_SWEEP_MODE();
     for (const SweepCase& c : SweepCases()) {
         ResetAll();
         LoadSetup setup;
@@ -271,6 +272,7 @@ std::vector<std::pair<const char*, Bytes>> HostileBases() {
 }
 
 TEST(Robustness, EveryCut) {
+    WPG_SKIP_IN_FAULT_SWEEP_MODE();
     for (const auto& base : HostileBases()) {
         for (uint32_t size : {1u, 7u, 4096u}) {
             ResetAll();
@@ -290,6 +292,7 @@ TEST(Robustness, EveryCut) {
 }
 
 TEST(Robustness, EveryByteMutated) {
+    WPG_SKIP_IN_FAULT_SWEEP_MODE();
     for (const auto& base : HostileBases()) {
         if (base.second.size() > 400) continue;  // the 8-bit file's 768 palette bytes add nothing
         for (size_t at = 0; at < base.second.size(); ++at) {
