@@ -235,6 +235,41 @@ TEST(Info, OffsetAtSignedLimit) {
     EXPECT_EQ(out.position, 0x7FFFFFFF);
 }
 
+// A long chain of records the filter does not use: each is passed over by its length, every
+// seek goes further into the file, and the bitmap after them is found.
+TEST(Info, WalkMovesForward) {
+    WpgBuilder file;
+    for (int i = 0; i < 500; ++i) file.Record((uint8_t)(i % 2 ? 0x01 : 0x1F), Repeat(0, (size_t)(i % 3)), 1 + 2 * (i % 3));
+    file.Bitmap(2, 3, 8, 16, 32, {});
+    InfoOutcome out = Query(file.bytes);
+    ASSERT_EQ(out.result, 1);
+    EXPECT_EQ(out.record.Width, 2);
+    int64_t last = 0;
+    int walks = 0;
+    for (const testkernel::Call& call : testkernel::Log()) {
+        if (call.op == testkernel::Op::Seek && call.c == 0 && call.b != 0) {
+            EXPECT_GT(call.b, last);
+            last = call.b;
+            ++walks;
+        }
+    }
+    EXPECT_EQ(walks, 500);
+}
+
+// A handle the kernel does not know reads nothing: -9, the record untouched.
+TEST(Info, UnknownHandle) {
+    ResetAll();
+    FileInfoRecord record;
+    memset(&record, kSentinel, sizeof record);
+    InfoRequest request{};
+    request.FileHandle = 77;
+    request.FileInfo = &record;
+    EXPECT_EQ(fltInfo(&request), -9);
+    FileInfoRecord blank;
+    memset(&blank, kSentinel, sizeof blank);
+    EXPECT_EQ(memcmp(&blank, &record, sizeof record), 0);
+}
+
 // A kernel that cannot say where the file stands ends the walk.
 TEST(Info, NegativePositionFails) {
     ResetAll();
