@@ -145,6 +145,27 @@ void RestartCounting() {
 bool TakeFault(Op op) { return Fails(op); }
 void LimitWrites(uint64_t total_bytes) { S().write_limit = total_bytes; }
 
+namespace {
+State& Kept() {
+    static State* kept = new State();
+    return *kept;
+}
+}  // namespace
+
+void SaveState() { Kept() = S(); }
+
+void RestoreState() {
+    for (void* block : S().blocks) {
+        if (!Kept().blocks.count(block)) free(block);
+    }
+    S() = Kept();
+}
+
+bool FaultArmed() {
+    const State& s = S();
+    return s.fail_call_number != 0 || s.fail_nth != 0 || s.write_limit != UINT64_MAX;
+}
+
 int LiveBlocks() { return (int)S().blocks.size(); }
 
 int OpenHandles() {

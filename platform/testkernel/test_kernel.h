@@ -70,6 +70,14 @@ bool TakeFault(Op op);
 // Writes report at most this many bytes in all (then short), default unlimited.
 void LimitWrites(uint64_t total_bytes);
 
+// The whole kernel (files, handles, log, counters, faults) kept and put back, so that a fault
+// sweep can run a scenario many times from the state the test had set up. Restoring frees
+// the blocks allocated since the state was kept.
+void SaveState();
+void RestoreState();
+// Whether a fault or a write limit is set: a test that injects its own is not swept.
+bool FaultArmed();
+
 int LiveBlocks();
 int OpenHandles();
 int Count(Op op);
