@@ -99,34 +99,77 @@ PacketOutcome DecodePacketSlow(ReadBuffer* in, RowBuffer* row, uint32_t* repeat_
     return TakeLiteral(in, row, head) ? PACKET_DONE : PACKET_TRUNCATED;
 }
 
+inline uint64_t Load64(const uint8_t* bytes) {
+    uint64_t word;
+    memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+inline void Store64(uint8_t* bytes, uint64_t word) { memcpy(bytes, &word, sizeof word); }
+
+// Short packets go out as one 8-byte store that ends where the packet ends; its first bytes
+// are the row's own bytes just before the packet, kept in a register, so every byte receives
+// exactly what the packets give it and nothing past the packet is touched.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+enum { SHORT_PACKET_PATH = 1 };
+#else
+enum { SHORT_PACKET_PATH = 0 };
+#endif
+enum { SHORT_PACKET_MAX = 8 };
+const uint64_t kEveryByte = 0x0101010101010101ull;
+
 // Decodes packets straight from the read buffer while a whole packet surely lies in it and
 // taking it cannot reach the buffer's end (so no refill falls inside); stops at the end of
-// the row or at a repeat-row packet.
+// the row or at a repeat-row packet. The row buffer holds at least stride + 16 bytes, so the
+// 8-byte store of a short packet that starts below the stride stays inside it.
 PacketOutcome DecodePacketsFast(ReadBuffer* in, RowBuffer* row, uint32_t stride,
                                 uint32_t* repeat_count) {
     const uint8_t* const bytes = in->bytes;
+    uint8_t* const out = row->bytes;
     uint32_t next = in->position;
     const uint32_t safe_end = in->valid - LONGEST_PACKET;  // callers ensure valid > position + LONGEST_PACKET
     PacketOutcome outcome = PACKET_DONE;
-    while (row->position < stride && next < safe_end) {
-        const uint8_t head = bytes[next++];
+    uint32_t position = row->position;
+    // The row's last 8 bytes before the position, once there are 8.
+    uint64_t tail = position >= SHORT_PACKET_MAX && position < stride ? Load64(out + position - 8) : 0;
+    while (position < stride && next < safe_end) {
+        const uint32_t head = bytes[next];
+        const uint32_t count = head & WPG_PACKET_COUNT_MASK;
+        // A run or literal of 1 to 8 bytes (0x00 and 0x80 have count 0 and go below).
+        if (SHORT_PACKET_PATH && count - 1 < (uint32_t)SHORT_PACKET_MAX && position >= SHORT_PACKET_MAX) {
+            const uint64_t run_mask = 0 - (uint64_t)(head >> 7);
+            const uint64_t word = ((bytes[next + 1] * kEveryByte) & run_mask) |
+                                  (Load64(bytes + next + 1) & ~run_mask);
+            // A run takes its value byte, a literal its count of bytes.
+            next += 1 + count + ((1 - count) & (uint32_t)run_mask);
+            const uint32_t shift = 8 * count;  // 8 to 64
+            tail = ((tail >> (shift - 8)) >> 8) | (word << (64 - shift));
+            position += count;
+            Store64(out + position - 8, tail);
+            continue;
+        }
+        ++next;
         if (head == WPG_PACKET_REPEAT_ROW) {
             *repeat_count = bytes[next++];
             outcome = PACKET_REPEAT;
             break;
         }
+        row->position = position;
         if (head & WPG_PACKET_RUN_FLAG) {
             const uint8_t operand = bytes[next++];
             if (head == WPG_PACKET_WHITE_FILL) {
                 ProduceRun(row, 0xFF, operand);
             } else {
-                ProduceRun(row, operand, head & WPG_PACKET_COUNT_MASK);
+                ProduceRun(row, operand, count);
             }
         } else {
             ProduceCopy(row, bytes + next, head);
             next += head;
         }
+        position = row->position;
+        if (position >= SHORT_PACKET_MAX && position < stride) tail = Load64(out + position - 8);
     }
+    row->position = position;
     in->position = next;
     return outcome;
 }
