@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "filter/kernel_services.h"
 #include "reader/wpg_layout.h"
 
@@ -60,11 +64,12 @@ uint32_t FindRunStart(const uint8_t* row, uint32_t from, uint32_t stride) {
     return stride;
 }
 
-// Copies of row[start] from start on, at most limit (limit >= 2, start + limit <= stride).
-uint32_t RunLength(const uint8_t* row, uint32_t start, uint32_t limit) {
+// Copies of row[start] from start on, at most limit (limit >= 2, start + limit <= stride),
+// the first known of them (1 to limit) already known to be copies.
+uint32_t RunLength(const uint8_t* row, uint32_t start, uint32_t limit, uint32_t known = 1) {
     const uint8_t value = row[start];
     const uint64_t pattern = value * kLowBits;
-    uint32_t count = 1;
+    uint32_t count = known;
     while (count + 8 <= limit) {
         uint64_t differences = Load64(row + start + count) ^ pattern;
         if (differences != 0) return count + FirstNonZeroByte(differences);
@@ -109,11 +114,158 @@ int AppendLiterals(OutputBuffer* out, const uint8_t* bytes, uint32_t count, int 
     return 1;
 }
 
+inline void Store64(uint8_t* bytes, uint64_t word) { memcpy(bytes, &word, sizeof word); }
+
+// The most packet bytes a row of size bytes can yield: a literal byte between two runs of two
+// costs 4 bytes for 3, a last literal byte 2 for 1, and every other mix less.
+inline uint32_t WorstPacketBytes(uint32_t size) { return size + (size + 2) / 3 + 1; }
+
+// Room past the packets that the direct path may write on with 8-byte stores; the bytes
+// there are overwritten by later packets before any flush writes them.
+enum { STORE_SLACK = 32 };
+
+// Copies count (1 to 125) row bytes from row + from, 8 at a time where the row holds 8 bytes
+// from the copy's start; never reads past row byte size - 1, may write up to 7 bytes past
+// the copy into the output's slack.
+inline uint8_t* CopyLiterals(uint8_t* target, const uint8_t* row, uint32_t from, uint32_t count,
+                             uint32_t size, uint64_t mask) {
+    const uint8_t* bytes = row + from;
+    if (count >= 8) {
+        uint32_t k = 0;
+        for (; k + 8 < count; k += 8) Store64(target + k, Load64(bytes + k) ^ mask);
+        Store64(target + count - 8, Load64(bytes + count - 8) ^ mask);
+    } else if (from + 8 <= size) {
+        Store64(target, Load64(bytes) ^ mask);
+    } else {
+        for (uint32_t k = 0; k < count; ++k) target[k] = (uint8_t)(bytes[k] ^ mask);
+    }
+    return target + count;
+}
+
+// The literal stretch of row bytes from to to - 1, in packets of 125 from its first byte. A
+// stretch of up to 16 bytes with 16 row bytes behind its start takes no branch on its
+// length: the header and 16 bytes are stored and the target moves by what they hold (not
+// at all for an empty stretch), up to 17 bytes into the slack.
+inline uint8_t* EmitLiterals(uint8_t* target, const uint8_t* row, uint32_t from, uint32_t to,
+                             uint32_t size, uint64_t mask) {
+    uint32_t count = to - from;
+    if (count <= 16 && from + 16 <= size) {
+        target[0] = (uint8_t)count;
+        Store64(target + 1, Load64(row + from) ^ mask);
+        Store64(target + 9, Load64(row + from + 8) ^ mask);
+        return target + count + (count != 0);
+    }
+    while (count > 0) {
+        const uint32_t packet = count < (uint32_t)WPG_WRITER_MAX_LITERAL ? count : (uint32_t)WPG_WRITER_MAX_LITERAL;
+        *target++ = (uint8_t)packet;
+        target = CopyLiterals(target, row, from, packet, size, mask);
+        from += packet;
+        count -= packet;
+    }
+    return target;
+}
+
+// Bit k is set when row bytes from + k and from + k + 1 are equal, for k below 64 and pairs
+// inside the row (from + k + 1 < size); every other bit is 0.
+inline uint64_t EqualPairs(const uint8_t* row, uint32_t from, uint32_t size) {
+    const uint8_t* bytes = row + from;
+    uint64_t bits = 0;
+    if ((uint64_t)from + 65 <= size) {  // the 64 pairs read bytes up to from + 64
+#if defined(__SSE2__)
+        for (int t = 0; t < 4; ++t) {
+            const __m128i left = _mm_loadu_si128((const __m128i*)(bytes + 16 * t));
+            const __m128i right = _mm_loadu_si128((const __m128i*)(bytes + 16 * t + 1));
+            const uint32_t equal = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(left, right));
+            bits |= (uint64_t)equal << (16 * t);
+        }
+        return bits;
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+        for (int t = 0; t < 8; ++t) {
+            const uint64_t differences = Load64(bytes + 8 * t) ^ Load64(bytes + 8 * t + 1);
+            // 0x80 exactly in the bytes that are zero, then one bit per byte gathered in order.
+            const uint64_t zero = ~(((differences & low7) + low7) | differences | low7);
+            bits |= (((zero >> 7) * 0x0102040810204080ull) >> 56) << (8 * t);
+        }
+        return bits;
+#endif
+    }
+    const uint32_t pairs = size > from + 1 ? size - from - 1 : 0;
+    const uint32_t count = pairs < 64 ? pairs : 64;
+    for (uint32_t k = 0; k < count; ++k) bits |= (uint64_t)(bytes[k] == bytes[k + 1]) << k;
+    return bits;
+}
+
+inline uint32_t LowestBit(uint64_t word) { return (uint32_t)__builtin_ctzll(word); }
+
+// The row straight into the output buffer, which has room for its worst case, with no flush
+// to look for. Runs and literal stretches are read off a mask of equal neighbours, 64
+// positions at a time: a literal stretch is the clear bits before the next set one, a run
+// the set bits from there (one more copy than equal pairs).
+void EncodeRowDirect(OutputBuffer* out, const uint8_t* row, uint32_t size, int invert) {
+    const uint64_t mask = invert ? ~0ull : 0ull;
+    uint8_t* target = out->bytes + out->position;
+    uint32_t literal_start = 0;  // the first byte of the literal stretch not yet emitted
+    uint32_t scan = 0;
+    while (scan + 1 < size) {
+        // Nine equal bytes begin a long run: counted straight from the row.
+        if (scan + 9 <= size && Load64(row + scan + 1) == row[scan] * kLowBits) {
+            target = EmitLiterals(target, row, literal_start, scan, size, mask);
+            uint32_t limit = size - scan;
+            if (limit > WPG_WRITER_MAX_RUN) limit = WPG_WRITER_MAX_RUN;
+            const uint32_t copies = RunLength(row, scan, limit, 9);
+            target[0] = (uint8_t)(WPG_PACKET_RUN_FLAG | copies);
+            target[1] = (uint8_t)(row[scan] ^ mask);
+            target += 2;
+            scan += copies;
+            literal_start = scan;
+            continue;
+        }
+        const uint32_t base = scan;
+        const uint64_t window = EqualPairs(row, base, size);
+        const uint32_t pairs_left = size - 1 - base;
+        const uint32_t valid = pairs_left < 64 ? pairs_left : 64;
+        for (;;) {
+            const uint32_t offset = scan - base;
+            if (offset >= valid) break;
+            const uint64_t ahead = window >> offset;
+            if (ahead == 0) {  // no run begins before the window's end
+                scan = base + valid;
+                break;
+            }
+            const uint32_t literal = LowestBit(ahead);
+            const uint32_t run_start = scan + literal;
+            target = EmitLiterals(target, row, literal_start, run_start, size, mask);
+            const uint64_t unequal = ~(ahead >> literal);
+            const uint32_t pairs = unequal == 0 ? 64 : LowestBit(unequal);
+            uint32_t copies = pairs + 1;
+            if (offset + literal + pairs >= valid && pairs_left > 64) {
+                // The run reaches the window's end and the row goes on: counted from the row.
+                uint32_t limit = size - run_start;
+                if (limit > WPG_WRITER_MAX_RUN) limit = WPG_WRITER_MAX_RUN;
+                copies = RunLength(row, run_start, limit, copies < limit ? copies : limit);
+            }
+            target[0] = (uint8_t)(WPG_PACKET_RUN_FLAG | copies);
+            target[1] = (uint8_t)(row[run_start] ^ mask);
+            target += 2;
+            scan = run_start + copies;
+            literal_start = scan;
+        }
+    }
+    target = EmitLiterals(target, row, literal_start, size, size, mask);
+    out->position = (uint32_t)(target - out->bytes);
+}
+
 }  // namespace
 
 int EncodeRow(OutputBuffer* out, const uint8_t* row, int32_t stride, int invert) {
     if (stride <= 0) return 1;
     const uint32_t size = (uint32_t)stride;
+    // Strictly below the end, so that the buffer is never full when the direct path returns.
+    if ((uint64_t)out->position + WorstPacketBytes(size) + STORE_SLACK < OUTPUT_BUFFER_SIZE) {
+        EncodeRowDirect(out, row, size, invert);
+        return 1;
+    }
     const uint8_t mask = invert ? 0xFF : 0x00;
     uint32_t scan = 0;
     while (scan < size) {
