@@ -7,6 +7,7 @@
 // Every benchmark first checks that its input goes through fltSave and fltLoad exactly.
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -137,6 +138,9 @@ void Save(benchmark::State& state, const std::string& name) {
 class CollectingReporter : public benchmark::ConsoleReporter {
   public:
     std::map<std::string, double> seconds;
+
+    // Colors only on a terminal, so that a saved run reads as text.
+    CollectingReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
