@@ -104,8 +104,10 @@ intptr_t CallHost(FARPROC function, std::vector<uintptr_t> args, intptr_t* stack
 #else
     *stack_moved = 0;
     switch (args.size()) {
-        case 1: return ((intptr_t (*)(uintptr_t))function)(args[0]);
-        case 3: return ((intptr_t (*)(uintptr_t, uintptr_t, uintptr_t))function)(args[0], args[1], args[2]);
+        case 1: return ((intptr_t (*)(uintptr_t))(void*)function)(args[0]);
+        case 3:
+            return ((intptr_t (*)(uintptr_t, uintptr_t, uintptr_t))(void*)function)(args[0], args[1],
+                                                                                    args[2]);
     }
     ADD_FAILURE() << "no call with " << args.size() << " arguments";
     return 0;
@@ -272,10 +274,12 @@ int32_t HostSave(FARPROC save, const char* name, size_t base, HostState* host, B
     PutPointer(request + kAt.save_fetch, (void*)&FetchRow);
     EXPECT_EQ(GetPointer<void*>(block.data() + base + kAt.save_prepare), (void*)&PrepareRows);
     const Bytes before = block;
-    const Bytes source_before = *source_bytes;
+    const Bytes source_before = *source_bytes, work_before = *work_bytes, palette_before = *palette_bytes;
     const int32_t result = Call(save, {(uintptr_t)request});
     EXPECT_TRUE(block == before) << "the SaveRequest changed";
     EXPECT_TRUE(*source_bytes == source_before) << "the source descriptor changed";
+    EXPECT_TRUE(*work_bytes == work_before) << "the work descriptor changed";
+    EXPECT_TRUE(*palette_bytes == palette_before) << "the PaletteBlock changed";
     return result;
 }
 
