@@ -13,9 +13,7 @@ for arch in i686:win32 x86_64:win64; do
     -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$triplet.cmake" \
     -DWPG_BUILD_TOOLS=OFF -DWPG_BUILD_BENCH=OFF
   cmake --build "$dir" -j "$jobs"
-  if [ ! -f "$prefix/system.reg" ]; then
-    cmake/wine-run.sh "$prefix" "$wine_arch" wineboot --init
-  fi
+  cmake/wine-run.sh "$prefix" "$wine_arch"  # makes the prefix when missing
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" || failed+=("$dir")
   # The prefix's wine server would otherwise linger a few seconds after the last program.
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
