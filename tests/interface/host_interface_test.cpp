@@ -78,13 +78,19 @@ std::vector<size_t> ChangedOutside(const Bytes& before, const Bytes& after,
 
 // Calls function with 32-bit arguments pushed last to first, as a 32-bit host does, and
 // stores by how many bytes the stack pointer moved over the call: 0 when the callee removed
-// exactly its arguments. (A 64-bit host has one convention; it only passes the arguments.)
+// exactly its arguments. Successive calls start 0, 4, 8 and 12 bytes off a 16-byte boundary,
+// as a host's stack may be. (A 64-bit host has one convention; it only passes the arguments.)
 intptr_t CallHost(FARPROC function, std::vector<uintptr_t> args, intptr_t* stack_moved) {
 #if defined(__i386__)
-    uint32_t result, before, after;
+    static uint32_t calls = 0;
+    uint32_t result = 4 * (calls++ % 4), before, after;  // eax: the padding, then the result
     uint32_t count = (uint32_t)args.size();
     const uintptr_t* values = args.data();
     asm volatile(
+        "movl %%esp, %%edx\n\t"
+        "andl $-16, %%esp\n\t"
+        "subl %%eax, %%esp\n\t"
+        "pushl %%edx\n\t"  // the caller's stack pointer, back at the end
         "movl %%esp, %%esi\n\t"
         "testl %%ecx, %%ecx\n\t"
         "jz 2f\n\t"
@@ -96,7 +102,8 @@ intptr_t CallHost(FARPROC function, std::vector<uintptr_t> args, intptr_t* stack
         "call *%%ebx\n\t"
         "movl %%esp, %%edx\n\t"
         "movl %%esi, %%esp\n\t"
-        : "=a"(result), "=d"(after), "=S"(before), "+c"(count), "+D"(values), "+b"(function)
+        "movl (%%esp), %%esp\n\t"
+        : "+a"(result), "=d"(after), "=S"(before), "+c"(count), "+D"(values), "+b"(function)
         :
         : "memory", "cc");
     *stack_moved = (intptr_t)before - (intptr_t)after;
