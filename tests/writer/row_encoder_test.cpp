@@ -200,7 +200,8 @@ TEST(RowEncoderProperty, RandomRowsDecodeBackAndMatchTheReference) {
 }
 
 // A packet may be split between two loads of the buffer at any byte, and a row whose last
-// byte fills the buffer flushes at once; the bytes of the file do not change.
+// byte fills the buffer flushes at once; the bytes of the file do not change, whether the
+// row starts where the buffer has room for it or not.
 TEST(RowEncoderProperty, EveryStartOffsetNearTheEndOfTheBuffer) {
     std::mt19937 random(7);
     std::vector<Bytes> rows = {
@@ -209,7 +210,8 @@ TEST(RowEncoderProperty, EveryStartOffsetNearTheEndOfTheBuffer) {
     };
     for (const Bytes& row : rows) {
         const Bytes reference = wpgtest::ReferenceEncodeRow(row, true);
-        for (uint32_t back = 1; back <= 300; ++back) {
+        // Far enough back that the row also starts where the buffer holds its worst case.
+        for (uint32_t back = 1; back <= 1200; ++back) {
             const uint32_t start = OUTPUT_BUFFER_SIZE - back;
             const Encoded encoded = ModuleEncode(row, true, start);
             ASSERT_EQ(encoded.result, 1);
