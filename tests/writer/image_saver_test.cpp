@@ -342,6 +342,46 @@ TEST(SaverExits, StateCopyAndParametersReachTheRowFunctions) {
     EXPECT_EQ(custom.release_state, 0x5EEDu);
 }
 
+// Our host repacks pixel indices when the file's depth differs from the bitmap's; an index
+// the file's depth cannot hold makes PrepareRows fail, and the save returns its 0.
+TEST(SaverHostRows, RowsRepackedToTheFileDepth) {
+    struct Case {
+        int32_t depth, file_depth;
+        const char* row;  // the bitmap's row of 5 pixels
+        int32_t result;
+        const char* packets;
+    } cases[] = {
+        {8, 4, "01 02 0F 0F 03", 1, "03 12 FF 30"},
+        {8, 1, "01 00 01 01 00", 1, "01 B0"},
+        {4, 8, "12 FF 30", 1, "02 01 02 82 0F 01 03"},
+        {1, 8, "A8", 1, "05 01 00 01 00 01"},
+        {1, 4, "F8", 1, "82 11 01 10"},
+        {8, 4, "01 02 10 00 00", 0, nullptr},
+        {4, 1, "12 00 00", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << " saved at " << c.file_depth);
+        ResetAll();
+        Image image;
+        image.width = 5;
+        image.height = 1;
+        image.depth = c.depth;
+        image.color_count = 2;
+        image.palette = {{0, 0, 0}, {255, 255, 255}};
+        image.rows = {Hex(c.row)};
+        EXPECT_EQ(SaveImage(image, c.file_depth), c.result);
+        ExpectAllReleased();
+        if (c.result != 1) {
+            EXPECT_EQ(Trail(), "Prepare=0 Release");
+            continue;
+        }
+        const Bytes file = SavedFile();
+        const Bytes packets = Hex(c.packets);
+        EXPECT_EQ(ToHex(Slice(file, file.size() - 2 - packets.size(), packets.size())), ToHex(packets));
+        EXPECT_EQ(file[file.size() - packets.size() - 8], c.file_depth);  // the depth field
+    }
+}
+
 // The exits of a save: result, calls in order, and what the file holds.
 TEST(SaverExits, FailureTable) {
     struct Case {
