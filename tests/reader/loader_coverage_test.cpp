@@ -1,0 +1,40 @@
+// A refill whose KernelRead reports failure (-1) counts as the end of the row data: the rows
+// already in the read buffer are delivered, the next row ends the load with -9.
+#include <gtest/gtest.h>
+
+#include "tests/support/wpg_test_support.h"
+
+namespace {
+
+using testkernel::Op;
+using wpgtest::Hex;
+
+TEST(LoaderCoverage, ReadReportingFailureEndsTheRowData) {
+    wpgtest::ResetAll();
+    // Three literal rows of 5 bytes each; a buffer of 5 refills right after each row's bytes.
+    const wpgtest::Bytes file = wpgtest::WpgBuilder()
+                                    .Bitmap(4, 3, 8, 0, 0, Hex("04 01 02 03 04 04 05 06 07 08 04 09 0A 0B 0C"))
+                                    .End()
+                                    .bytes;
+    // Row 0's delivery takes the module's handle away, so the refill after row 1 gets -1.
+    wpgtest::Host().row_result = [](int32_t row_index) {
+        if (row_index == 0) {
+            for (const testkernel::Call& call : testkernel::Log()) {
+                if (call.op == Op::Open) testkernel::CloseForHost((int32_t)call.result);
+            }
+        }
+        return 1;
+    };
+    wpgtest::LoadSetup setup;
+    setup.read_buffer_size = 5;
+    const wpgtest::LoadOutcome out = wpgtest::LoadFile(file, setup);
+    EXPECT_EQ(out.result, RESULT_BAD_FILE);
+    ASSERT_EQ(out.deliveries.size(), 2u);
+    EXPECT_EQ(out.deliveries[1].row, Hex("05 06 07 08"));
+    bool failed_read = false;
+    for (const testkernel::Call& call : testkernel::Log()) failed_read |= call.op == Op::Read && call.result == -1;
+    EXPECT_TRUE(failed_read);
+    EXPECT_EQ(testkernel::LiveBlocks(), 0);
+}
+
+}  // namespace
