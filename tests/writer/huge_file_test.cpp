@@ -4,6 +4,8 @@
 // ctest -E HugeFile or --gtest_filter=-HugeFile*).
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <random>
 
@@ -12,6 +14,14 @@
 namespace {
 
 using namespace writertest;
+
+// These saves go through a row source of their own, not SaveImage: the fault-sweep pass
+// would only run them again unchanged.
+#define SKIP_IN_FAULT_SWEEP()                                          \
+    do {                                                               \
+        if (getenv("WPG_FAULT_SWEEP") != nullptr)                      \
+            GTEST_SKIP() << "no SaveImage scenario here to sweep";     \
+    } while (0)
 
 constexpr int32_t kWidth = 65535;
 constexpr uint64_t kHead = 816;  // depth 8: header, start record, 256 colors, bitmap head
@@ -89,6 +99,7 @@ HugeSave SaveEndingAt(uint64_t packets_end) {
 }
 
 TEST(HugeFile, NoiseImageStopsBeforeTheLimit) {
+    SKIP_IN_FAULT_SWEEP();
     std::mt19937 random(5);
     Bytes noise(kWidth);
     for (uint8_t& byte : noise) byte = (uint8_t)random();
@@ -105,6 +116,7 @@ TEST(HugeFile, NoiseImageStopsBeforeTheLimit) {
 }
 
 TEST(HugeFile, PacketsEndingAtTheLimitLeaveRoomForTheEndRecord) {
+    SKIP_IN_FAULT_SWEEP();
     const HugeSave save = SaveEndingAt(kLimit - 2);
     EXPECT_EQ(save.result, RESULT_SUCCESS);
     EXPECT_EQ(save.file_size, kLimit);
@@ -115,6 +127,7 @@ TEST(HugeFile, PacketsEndingAtTheLimitLeaveRoomForTheEndRecord) {
 }
 
 TEST(HugeFile, FinalFlushPastTheLimitWritesNothingMore) {
+    SKIP_IN_FAULT_SWEEP();
     const HugeSave save = SaveEndingAt(kLimit - 1);
     EXPECT_EQ(save.result, RESULT_WRITE_FAILED);
     EXPECT_EQ(save.file_size, kLimit + 1 - 32768);
@@ -126,6 +139,7 @@ TEST(HugeFile, FinalFlushPastTheLimitWritesNothingMore) {
 
 // MB/s of row bytes for a large 8-bit image; printed, never asserted.
 TEST(HugeFile, SaveSpeed) {
+    SKIP_IN_FAULT_SWEEP();
     constexpr int32_t width = 4096, height = 4096, distinct = 64;
     std::mt19937 random(11);
     for (const bool runs : {false, true}) {
