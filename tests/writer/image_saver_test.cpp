@@ -441,6 +441,24 @@ TEST(SaverExits, FailureTable) {
              EXPECT_EQ(Slice(file, 0, 28), Slice(kFile59, 0, 28));
              EXPECT_EQ(ToHex(Slice(file, 28, 2)), "10 00");
          }},
+        // A step after the final flush that did not do its work: the steps all run, and the
+        // file is not reported as saved.
+        {"end record written short", small, [] { testkernel::FailNth(Op::Write, 2); },
+         RESULT_WRITE_FAILED,
+         "Prepare Open Alloc Fetch(1) Fetch(0) Write(57) Seek(0,1=57) Write(2=1) Seek(38,0=38) "
+         "Write(4) Free Release Close", 58},
+        {"length written short", small, [] { testkernel::FailNth(Op::Write, 3); },
+         RESULT_WRITE_FAILED,
+         "Prepare Open Alloc Fetch(1) Fetch(0) Write(57) Seek(0,1=57) Write(2) Seek(38,0=38) "
+         "Write(4=2) Free Release Close", 59},
+        {"seek back to the length fails", small, [] { testkernel::FailNth(Op::Seek, 2); },
+         RESULT_WRITE_FAILED,
+         "Prepare Open Alloc Fetch(1) Fetch(0) Write(57) Seek(0,1=57) Write(2) Seek(38,0=-1) "
+         "Write(4) Free Release Close", 63},
+        {"seek for the end fails", small, [] { testkernel::FailNth(Op::Seek, 1); },
+         RESULT_WRITE_FAILED,
+         "Prepare Open Alloc Fetch(1) Fetch(0) Write(57) Seek(0,1=-1) Write(2) Seek(38,0=38) "
+         "Write(4) Free Release Close", 59},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
