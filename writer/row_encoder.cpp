@@ -1,5 +1,6 @@
 #include "writer/row_encoder.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #if defined(__SSE2__)
@@ -116,10 +117,6 @@ int AppendLiterals(OutputBuffer* out, const uint8_t* bytes, uint32_t count, int 
 
 inline void Store64(uint8_t* bytes, uint64_t word) { memcpy(bytes, &word, sizeof word); }
 
-// The most packet bytes a row of size bytes can yield: a literal byte between two runs of two
-// costs 4 bytes for 3, a last literal byte 2 for 1, and every other mix less.
-inline uint32_t WorstPacketBytes(uint32_t size) { return size + (size + 2) / 3 + 1; }
-
 // Room past the packets that the direct path may write on with 8-byte stores; the bytes
 // there are overwritten by later packets before any flush writes them.
 enum { STORE_SLACK = 32 };
@@ -198,16 +195,30 @@ inline uint64_t EqualPairs(const uint8_t* row, uint32_t from, uint32_t size) {
 
 inline uint32_t LowestBit(uint64_t word) { return (uint32_t)__builtin_ctzll(word); }
 
-// The row straight into the output buffer, which has room for its worst case, with no flush
-// to look for. Runs and literal stretches are read off a mask of equal neighbours, 64
-// positions at a time: a literal stretch is the clear bits before the next set one, a run
-// the set bits from there (one more copy than equal pairs).
-void EncodeRowDirect(OutputBuffer* out, const uint8_t* row, uint32_t size, int invert) {
+// The row straight into the output buffer, with no flush to look for, while the room left
+// holds the most that the pending literal stretch and the next 64 positions can yield (two
+// bytes for each byte, and a run). Runs and literal stretches are read off a mask of equal
+// neighbours, 64 positions at a time: a literal stretch is the clear bits before the next
+// set one, a run the set bits from there (one more copy than equal pairs). Returns the row
+// position from which the appending path goes on, always where a packet ends (so with an
+// empty literal buffer, as the rule has it there); size when the row is done.
+uint32_t EncodeRowDirect(OutputBuffer* out, const uint8_t* row, uint32_t size, int invert) {
     const uint64_t mask = invert ? ~0ull : 0ull;
     uint8_t* target = out->bytes + out->position;
+    uint8_t* const end = out->bytes + OUTPUT_BUFFER_SIZE - STORE_SLACK;
     uint32_t literal_start = 0;  // the first byte of the literal stretch not yet emitted
     uint32_t scan = 0;
     while (scan + 1 < size) {
+        // Packets of 125 from a stretch's first byte are final whatever follows: out at once.
+        while (scan - literal_start >= (uint32_t)WPG_WRITER_MAX_LITERAL) {
+            if (end - target < WPG_WRITER_MAX_LITERAL + 1) break;
+            target = EmitLiterals(target, row, literal_start, literal_start + WPG_WRITER_MAX_LITERAL, size, mask);
+            literal_start += WPG_WRITER_MAX_LITERAL;
+        }
+        if (end - target < (ptrdiff_t)(2 * (scan - literal_start + 64) + 4)) {
+            out->position = (uint32_t)(target - out->bytes);
+            return literal_start;
+        }
         // Nine equal bytes begin a long run: counted straight from the row.
         if (scan + 9 <= size && Load64(row + scan + 1) == row[scan] * kLowBits) {
             target = EmitLiterals(target, row, literal_start, scan, size, mask);
@@ -252,8 +263,15 @@ void EncodeRowDirect(OutputBuffer* out, const uint8_t* row, uint32_t size, int i
             literal_start = scan;
         }
     }
+    // The last stretch: its bytes and a header for every 125 of them.
+    const uint32_t rest = size - literal_start;
+    if (end - target < (ptrdiff_t)(rest + rest / WPG_WRITER_MAX_LITERAL + 1)) {
+        out->position = (uint32_t)(target - out->bytes);
+        return literal_start;
+    }
     target = EmitLiterals(target, row, literal_start, size, size, mask);
     out->position = (uint32_t)(target - out->bytes);
+    return size;
 }
 
 }  // namespace
@@ -261,13 +279,9 @@ void EncodeRowDirect(OutputBuffer* out, const uint8_t* row, uint32_t size, int i
 int EncodeRow(OutputBuffer* out, const uint8_t* row, int32_t stride, int invert) {
     if (stride <= 0) return 1;
     const uint32_t size = (uint32_t)stride;
-    // Strictly below the end, so that the buffer is never full when the direct path returns.
-    if ((uint64_t)out->position + WorstPacketBytes(size) + STORE_SLACK < OUTPUT_BUFFER_SIZE) {
-        EncodeRowDirect(out, row, size, invert);
-        return 1;
-    }
+    // The direct path leaves the buffer short of full; near its end the appends go on.
+    uint32_t scan = EncodeRowDirect(out, row, size, invert);
     const uint8_t mask = invert ? 0xFF : 0x00;
-    uint32_t scan = 0;
     while (scan < size) {
         const uint32_t run_start = FindRunStart(row, scan, size);
         if (!AppendLiterals(out, row + scan, run_start - scan, invert)) return 0;
