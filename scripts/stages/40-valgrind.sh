@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The command-line tool's end-to-end tests once more with every wpg run under valgrind
+# memcheck, then the example host over the samples and the fuzz replays over their corpora
+# and crashers. Any memcheck error or leak in any run fails the stage.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+build=build-valgrind
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWPG_BUILD_BENCH=OFF > /dev/null
+targets=(wpg_example info_replay load_replay save_replay encode_replay)
+[ -f tools/CMakeLists.txt ] && targets+=(wpg wpg_e2e_helper)
+cmake --build "$build" -j "${WPG_JOBS:-2}" --target "${targets[@]}"
+
+logs="$root/$build/valgrind"
+rm -rf "$logs" && mkdir -p "$logs"
+memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect
+          --errors-for-leak-kinds=definite,indirect --log-file="$logs/%p.log")
+failed=0
+
+# The e2e scripts run "$WPG"; here that is a wrapper that runs the real tool under memcheck.
+if [ -x "$build/bin/wpg" ]; then
+  wrapper="$logs/wpg-under-memcheck"
+  printf '#!/bin/sh\nexec %s %q "$@"\n' "$(printf '%q ' "${memcheck[@]}")" "$root/$build/bin/wpg" > "$wrapper"
+  chmod +x "$wrapper"
+  for script in tests/e2e/*_test.sh; do
+    # The interrupt test times signals against a running conversion; under memcheck its
+    # waits do not hold, so it stays with the ordinary run.
+    [ "$(basename "$script")" = interrupt_test.sh ] && continue
+    status=0
+    start=$(date +%s)
+    WPG="$wrapper" HELPER="$root/$build/bin/wpg_e2e_helper" SAMPLES="$root/samples" \
+      bash "$script" > "$logs/$(basename "$script" .sh).out" 2>&1 || status=$?
+    case "$status" in
+      0) echo "$(basename "$script"): passed under memcheck in $(( $(date +%s) - start )) s" ;;
+      77) echo "$(basename "$script"): skipped" ;;
+      *) echo "$(basename "$script"): FAILED ($status)"; tail -n 20 "$logs/$(basename "$script" .sh).out"; failed=1 ;;
+    esac
+  done
+else
+  echo "no wpg tool in this tree: the example host and the replays only"
+fi
+
+run() {
+  if ! "${memcheck[@]}" "$@" > /dev/null 2>&1; then
+    echo "FAILED under memcheck: $*"
+    failed=1
+  fi
+}
+run "$build/bin/wpg_example" samples/*.wpg
+for target in info load save encode; do
+  inputs=("fuzz/corpus/$target")
+  [ -d "tests/crashers/$target" ] && inputs+=("tests/crashers/$target")
+  run "$build/bin/${target}_replay" "${inputs[@]}"
+done
+
+# Every process memcheck watched reports its errors in its own log.
+runs=$(ls "$logs"/*.log | wc -l)
+bad=$(grep -L "ERROR SUMMARY: 0 errors" "$logs"/*.log || true)
+if [ -n "$bad" ]; then
+  echo "memcheck found errors in:"
+  for log in $bad; do echo "== $log"; head -n 40 "$log"; done
+  failed=1
+fi
+echo "memcheck: $runs processes checked"
+exit "$failed"
