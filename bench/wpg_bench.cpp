@@ -160,7 +160,7 @@ const char* const kKinds[] = {"memcpy", "load", "load_store", "save"};
 
 void PrintRatios(const std::map<std::string, double>& seconds) {
     printf("\nRow bytes per second, and as a ratio to memcpy of the same rows row by row\n");
-    printf("(load: a host that keeps nothing; load_store: a host that copies every row)\n\n");
+    printf("(MB = 10^6 bytes; load: a host that keeps nothing; load_store: a host that copies every row)\n\n");
     printf("%-14s %9s %10s | %10s %6s | %10s %6s | %10s %6s | %8s\n", "input", "row MB", "memcpy",
            "load", "ratio", "load_store", "ratio", "save", "ratio", "file MB");
     for (const std::string& name : wpgbench::ImageNames()) {

@@ -154,20 +154,45 @@ PacketOutcome DecodePacketsFast(ReadBuffer* in, RowBuffer* row, uint32_t stride,
             outcome = PACKET_REPEAT;
             break;
         }
-        row->position = position;
+        // The row's last 8 bytes afterwards, taken from the packet when it wrote 8 or more:
+        // reading them back from the row at once would wait for the stores to land.
+        uint64_t last_eight;
+        uint32_t produced;
+        const uint8_t* literal = nullptr;
         if (head & WPG_PACKET_RUN_FLAG) {
             const uint8_t operand = bytes[next++];
-            if (head == WPG_PACKET_WHITE_FILL) {
-                ProduceRun(row, 0xFF, operand);
-            } else {
-                ProduceRun(row, operand, count);
-            }
+            const uint8_t value = head == WPG_PACKET_WHITE_FILL ? 0xFF : operand;
+            produced = head == WPG_PACKET_WHITE_FILL ? operand : count;
+            last_eight = value * kEveryByte;
         } else {
-            ProduceCopy(row, bytes + next, head);
+            produced = head;
+            literal = bytes + next;
             next += head;
+            last_eight = head >= 8 ? Load64(bytes + next - 8) : 0;
         }
-        position = row->position;
-        if (position >= SHORT_PACKET_MAX && position < stride) tail = Load64(out + position - 8);
+        if (produced >= 8 && position + produced <= row->capacity) {
+            // Whole words, the last one ending at the packet's end.
+            uint8_t* const to = out + position;
+            uint32_t k = 0;
+            if (literal == nullptr) {
+                for (; k + 8 < produced; k += 8) Store64(to + k, last_eight);
+            } else {
+                for (; k + 8 < produced; k += 8) Store64(to + k, Load64(literal + k));
+            }
+            Store64(to + produced - 8, last_eight);
+            position += produced;
+        } else {
+            row->position = position;
+            if (literal == nullptr) {
+                ProduceRun(row, (uint8_t)last_eight, produced);
+            } else {
+                ProduceCopy(row, literal, produced);
+            }
+            position = row->position;
+        }
+        if (position >= SHORT_PACKET_MAX && position < stride) {
+            tail = produced >= 8 ? last_eight : Load64(out + position - 8);
+        }
     }
     row->position = position;
     in->position = next;
