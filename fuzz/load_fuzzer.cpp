@@ -16,8 +16,75 @@ struct Seen {
     int32_t fail_value = 0;
     bool order_broken = false;
     uint32_t checksum = 0;
+    uint32_t compared = 0;                // bytes of each row buffer kept for the comparison
+    std::vector<wpgtest::Bytes> buffers;  // the row buffer at the first deliveries
 };
 Seen seen;
+
+// Deliveries and bytes of each compared with the byte rule; later ones are only counted.
+enum { COMPARED_DELIVERIES = 256, COMPARED_BYTES = 4096 };
+
+// The loader's byte rule over the row data, one byte at a time: the row buffer as each
+// delivery finds it, and the result. Row data that runs out ends the load with -9.
+struct Model {
+    std::vector<wpgtest::Bytes> buffers;
+    int32_t result = RESULT_SUCCESS;
+};
+
+Model RunModel(const wpgtest::Bytes& data, uint32_t width, uint32_t height, uint32_t stride,
+               uint64_t capacity, int32_t fail_row, int32_t fail_value) {
+    Model model;
+    wpgtest::Bytes row((size_t)capacity, 0);
+    size_t at = 0;
+    uint32_t pending = 0;
+    auto take = [&](uint8_t* byte) {
+        if (at >= data.size()) return false;
+        *byte = data[at++];
+        return true;
+    };
+    auto put = [&](uint64_t position, uint8_t value) {
+        if (position < capacity) row[(size_t)position] = value;
+    };
+    (void)width;
+    for (uint32_t r = 0; r < height; ++r) {
+        uint64_t position = 0;
+        bool delivered = false;
+        while (position < stride) {
+            if (pending > 0) {
+                --pending;
+                delivered = true;
+                break;
+            }
+            uint8_t head, operand;
+            if (!take(&head)) return model.result = RESULT_BAD_FILE, model;
+            if (head == 0x00) {
+                if (!take(&operand)) return model.result = RESULT_BAD_FILE, model;
+                pending = operand;
+                delivered = true;
+                break;
+            }
+            if (head & 0x80) {
+                if (!take(&operand)) return model.result = RESULT_BAD_FILE, model;
+                const uint32_t count = head == 0x80 ? operand : (head & 0x7F);
+                const uint8_t value = head == 0x80 ? 0xFF : operand;
+                for (uint32_t i = 0; i < count; ++i) put(position + i, value);
+                position += count;
+            } else {
+                for (uint32_t i = 0; i < head; ++i) {
+                    if (!take(&operand)) return model.result = RESULT_BAD_FILE, model;
+                    put(position + i, operand);
+                }
+                position += head;
+            }
+        }
+        if (!delivered && position != stride && r + 1 != height) return model.result = RESULT_ROW_OVERRUN, model;
+        if (model.buffers.size() < COMPARED_DELIVERIES) {
+            model.buffers.emplace_back(row.begin(), row.begin() + (size_t)(capacity < COMPARED_BYTES ? capacity : COMPARED_BYTES));
+        }
+        if ((int32_t)r == fail_row) return model.result = fail_value, model;
+    }
+    return model;
+}
 
 int32_t WPG_CALL CountingCallback(HostValue context, BitmapDescriptor* bitmap, const uint8_t* row,
                                   int32_t flags, int32_t row_index, int32_t row_count, HostValue data) {
@@ -30,6 +97,7 @@ int32_t WPG_CALL CountingCallback(HostValue context, BitmapDescriptor* bitmap, c
     // First bytes and the last byte of the stride, so that huge images stay fast.
     for (int32_t i = 0; i < seen.stride && i < 64; ++i) seen.checksum += row[i];
     if (seen.stride > 0) seen.checksum += row[seen.stride - 1];
+    if (seen.buffers.size() < COMPARED_DELIVERIES) seen.buffers.emplace_back(row, row + seen.compared);
     ++seen.deliveries;
     return row_index == seen.fail_row ? seen.fail_value : 1;
 }
@@ -66,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The file's own fields, read without the module's counters or faults.
     int32_t file_width = 0, file_height = 0, file_depth = 0;
+    int64_t row_data = 0;  // where the scan left the file: the first byte of row data
     bool scanned = false;
     {
         int32_t handle = testkernel::OpenForHost("in.wpg");
@@ -78,6 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             file_width = info.Width;
             file_height = info.Height;
             file_depth = info.BitsPerPixel;
+            row_data = testkernel::PositionOf(handle);
         }
         testkernel::CloseForHost(handle);
         testkernel::RestartCounting();
@@ -95,6 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     seen = Seen();
     seen.stride = WpgStride(file_width, file_depth);
+    const uint64_t target_width = target.Width < 0 ? 0 : (uint64_t)target.Width;
+    const uint64_t capacity = 4 * ((uint64_t)file_width > target_width ? (uint64_t)file_width : target_width) + 16;
+    seen.compared = (uint32_t)(capacity < COMPARED_BYTES ? capacity : COMPARED_BYTES);
     const int n = (fault_at & 0x3F) + 1;
     switch (fault_kind & 7) {
         case 1: testkernel::FailNth(testkernel::Op::Alloc, n); break;
@@ -129,6 +202,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WPG_REQUIRE(result == RESULT_SUCCESS || result == RESULT_ROW_OVERRUN || result == RESULT_NO_MEMORY ||
                     result == RESULT_BAD_FILE || result == RESULT_OPEN_FAILED ||
                     result == RESULT_UNSUPPORTED_DEPTH);
+    }
+    // Without a kernel fault the rows and the result are those of the byte rule.
+    const bool kernel_clean = (fault_kind & 7) == 0 || (fault_kind & 7) == 5;
+    if (kernel_clean && scanned && read_size > 0 && (result == RESULT_SUCCESS || result == RESULT_ROW_OVERRUN ||
+                                                     result == RESULT_BAD_FILE || callback_failed) &&
+        (file_depth == 1 || file_depth == 4 || file_depth == 8)) {
+        const wpgtest::Bytes data(file.begin() + (size_t)(row_data < (int64_t)file.size() ? row_data : (int64_t)file.size()), file.end());
+        const Model model = RunModel(data, (uint32_t)file_width, (uint32_t)file_height, (uint32_t)seen.stride,
+                                     capacity, seen.fail_row, seen.fail_value);
+        wpgfuzz::Note("load: %zu deliveries compared with the byte rule", model.buffers.size());
+        WPG_REQUIRE(model.result == result);
+        WPG_REQUIRE(model.buffers == seen.buffers);
     }
     if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) {
         WPG_REQUIRE(result == RESULT_UNSUPPORTED_DEPTH);
