@@ -193,19 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool faulted = (fault_kind & 7) != 0;
 
     HostBitmap source;
-    HostBitmapInit(&source, image.width, image.height, image.depth);
-    source.descriptor.XResolution = image.x_resolution;
-    source.descriptor.YResolution = image.y_resolution;
-    source.descriptor.ColorCount = image.color_count;
-    source.descriptor.RowLayout = image.row_layout;
-    for (size_t i = 0; i < 256; ++i) {
-        source.palette[i][PALETTE_RED] = image.palette[i][0];
-        source.palette[i][PALETTE_GREEN] = image.palette[i][1];
-        source.palette[i][PALETTE_BLUE] = image.palette[i][2];
-    }
-    for (int32_t y = 0; y < source.pixel_rows; ++y) {
-        if (stride > 0) memcpy(HostBitmapRow(&source, y), image.rows[y].data(), (size_t)stride);
-    }
+    wpgtest::MakeSource(image, &source);
     SaveRequest request;
     memset(&request, 0, sizeof request);
     request.FileName = "out.wpg";

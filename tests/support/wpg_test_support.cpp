@@ -520,8 +520,10 @@ LoadOutcome LoadFileOnce(const Bytes& file, const LoadSetup& setup) {
     return outcome;
 }
 
-int32_t SaveImageOnce(const Image& image, int32_t file_depth, int fail_call_number) {
-    HostBitmap source;
+}  // namespace
+
+void MakeSource(const Image& image, HostBitmap* bitmap) {
+    HostBitmap& source = *bitmap;
     HostBitmapInit(&source, image.width, image.height, image.depth);
     source.descriptor.XResolution = image.x_resolution;
     source.descriptor.YResolution = image.y_resolution;
@@ -537,6 +539,13 @@ int32_t SaveImageOnce(const Image& image, int32_t file_depth, int fail_call_numb
                                                                        : (size_t)source.pixel_stride;
         if (n > 0) memcpy(HostBitmapRow(&source, y), image.rows[y].data(), n);  // a 0-wide row has no data()
     }
+}
+
+namespace {
+
+int32_t SaveImageOnce(const Image& image, int32_t file_depth, int fail_call_number) {
+    HostBitmap source;
+    MakeSource(image, &source);
     SaveRequest request;
     memset(&request, Host().request_fill, sizeof request);
     request.FileName = "out.wpg";

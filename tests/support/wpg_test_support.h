@@ -126,6 +126,9 @@ struct Image {
     std::vector<std::array<uint8_t, 3>> palette;  // up to 256
     std::vector<Bytes> rows;                      // stride bytes each, top row first
 };
+// The host bitmap SaveImage saves from: descriptor fields, palette and rows of the image.
+// Free it with HostBitmapFree.
+void MakeSource(const Image& image, HostBitmap* bitmap);
 // Saves the image through fltSave with the recording host to "out.wpg"; returns the result.
 // fail_call_number k > 0 makes the k-th call of the save fail.
 int32_t SaveImage(const Image& image, int32_t file_depth = -1, int fail_call_number = 0);
