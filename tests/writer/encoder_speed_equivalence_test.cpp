@@ -149,6 +149,14 @@ TEST(EncoderSpeedEquivalence, DirectAndAppendingPathsAgree) {
                 << "case " << n << ", start " << start;
         }
     }
+    // Rows too short for a mask go straight to their last literal stretch, which near the end
+    // is left to the appends.
+    for (const Bytes& row : {wpgtest::Hex("07"), wpgtest::Hex("07 07"), wpgtest::Hex("07 08")}) {
+        for (uint32_t start = OUTPUT_BUFFER_SIZE - 40; start < OUTPUT_BUFFER_SIZE; ++start) {
+            ASSERT_EQ(ToHex(ModulePackets(row, true, start)), ToHex(wpgtest::ReferenceEncodeRow(row, true)))
+                << ToHex(row) << " from " << start;
+        }
+    }
 }
 
 }  // namespace
