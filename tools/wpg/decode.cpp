@@ -160,7 +160,7 @@ int32_t WPG_CALL DecodeRow(HostValue context, BitmapDescriptor*, const uint8_t* 
     if (job->format == FORMAT_PNG) {
         written = PngRow(job, row);
     } else {
-        uint8_t* to = job->writer->Reserve(job->expander.RowBytes());
+        uint8_t* to = job->writer->Reserve(job->expander.RowBytes() + PixelExpander::kSlack);
         written = to != nullptr;
         if (written) {
             job->expander.Expand(row, to);

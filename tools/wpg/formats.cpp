@@ -62,6 +62,10 @@ bool PixelExpander::Start(OutputFormat format, int32_t width, int32_t depth,
             for (size_t c = 0; c < channels_; ++c) *to++ = colors[index][c];
         }
     }
+    if (bytes_per_source_byte_ == 3) {
+        words_.assign(256, 0);
+        for (int byte = 0; byte < 256; ++byte) memcpy(&words_[byte], &table_[(size_t)byte * 3], 3);
+    }
     return true;
 }
 
@@ -84,7 +88,9 @@ void PixelExpander::Expand(const uint8_t* row, uint8_t* out) const {
     const size_t whole = (size_t)width_ / (size_t)pixels_per_byte_;
     const uint8_t* table = table_.data();
     if (bytes_per_source_byte_ == 3) {
-        for (size_t i = 0; i < whole; ++i, out += 3) memcpy(out, table + row[i] * 3, 3);
+        // One 4-byte store per pixel; its spare byte is overwritten by the next pixel.
+        const uint32_t* words = words_.data();
+        for (size_t i = 0; i < whole; ++i, out += 3) memcpy(out, &words[row[i]], 4);
     } else if (bytes_per_source_byte_ == 1) {
         for (size_t i = 0; i < whole; ++i) out[i] = table[row[i]];
         out += whole;

@@ -23,7 +23,9 @@ public:
                int32_t color_count, std::string* why);
     std::string Header(int32_t height) const;
     size_t RowBytes() const { return row_bytes_; }
+    // Writes RowBytes() bytes, and may store up to kSlack bytes past them (whole-word stores).
     void Expand(const uint8_t* row, uint8_t* out) const;
+    static const size_t kSlack = 1;
 
 private:
     OutputFormat format_ = FORMAT_PPM;
@@ -35,6 +37,7 @@ private:
     size_t bytes_per_source_byte_ = 3;
     bool invert_bits_ = false;  // PBM: 1 is black
     std::vector<uint8_t> table_;
+    std::vector<uint32_t> words_;  // 8-bit PPM: each index's red, green, blue and a spare byte
 };
 
 #endif
