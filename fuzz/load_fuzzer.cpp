@@ -168,6 +168,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t target_width = target.Width < 0 ? 0 : (uint64_t)target.Width;
     const uint64_t capacity = 4 * ((uint64_t)file_width > target_width ? (uint64_t)file_width : target_width) + 16;
     seen.compared = (uint32_t)(capacity < COMPARED_BYTES ? capacity : COMPARED_BYTES);
+    if ((fault_kind & 7) == 4) {
+        // A failed seek can make the scan find another bitmap than fltInfo did: its row
+        // buffer is then of a size this side does not know, and no row byte is read.
+        seen.stride = 0;
+        seen.compared = 0;
+    }
     const int n = (fault_at & 0x3F) + 1;
     switch (fault_kind & 7) {
         case 1: testkernel::FailNth(testkernel::Op::Alloc, n); break;
