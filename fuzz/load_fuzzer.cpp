@@ -210,9 +210,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     result == RESULT_UNSUPPORTED_DEPTH);
     }
     // Without a kernel fault the rows and the result are those of the byte rule.
+    // The load's own scan collects colors, reading as many entries as a color map counts, so
+    // it can fail where fltInfo's passed: only a load that set up the target is compared.
     const bool kernel_clean = (fault_kind & 7) == 0 || (fault_kind & 7) == 5;
-    if (kernel_clean && scanned && read_size > 0 && (result == RESULT_SUCCESS || result == RESULT_ROW_OVERRUN ||
-                                                     result == RESULT_BAD_FILE || callback_failed) &&
+    const bool set_up = target.RowLayout == 1 && before.RowLayout != 1;
+    if (kernel_clean && scanned && set_up && read_size > 0 &&
         (file_depth == 1 || file_depth == 4 || file_depth == 8)) {
         const wpgtest::Bytes data(file.begin() + (size_t)(row_data < (int64_t)file.size() ? row_data : (int64_t)file.size()), file.end());
         const Model model = RunModel(data, (uint32_t)file_width, (uint32_t)file_height, (uint32_t)seen.stride,
