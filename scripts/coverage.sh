@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${WPG_COVERAGE_BUILD:-build-cov}"
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DWPG_COVERAGE=ON -DWPG_BUILD_BENCH=OFF > /dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DWPG_COVERAGE=ON -DWPG_BUILD_TESTS=ON -DWPG_BUILD_TOOLS=ON -DWPG_BUILD_BENCH=OFF > /dev/null
 cmake --build "$build" -j "${WPG_JOBS:-2}"
 find "$build" -name '*.gcda' -delete
 ctest --test-dir "$build" --output-on-failure -j "${WPG_JOBS:-2}" > "$build/ctest.log" || {
@@ -18,7 +18,11 @@ tail -n 3 "$build/ctest.log"
 mkdir -p "$build/coverage"
 filters=(--filter 'filter/' --filter 'reader/' --filter 'writer/')
 # Branches the compiler adds for exception unwinding are not the module's (it has none).
-common=(--root . --object-directory "$build" "${filters[@]}" --exclude-throw-branches --exclude-unreachable-branches)
+# Only the module's own objects are read: the tests' and tools' objects inline the same
+# headers, and merging their counts into the module's breaks gcovr.
+objects="$build/CMakeFiles/wpgfilter_objects.dir"
+common=(--root . --object-directory "$objects" "${filters[@]}" --exclude-throw-branches --exclude-unreachable-branches
+        "$objects")
 gcovr "${common[@]}" --txt "$build/coverage/summary.txt" --html-details "$build/coverage/index.html" \
   --json-summary "$build/coverage/summary.json" --print-summary > "$build/coverage/totals.txt"
 cat "$build/coverage/summary.txt"
