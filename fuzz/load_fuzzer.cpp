@@ -22,7 +22,8 @@ struct Seen {
 Seen seen;
 
 // Deliveries and bytes of each compared with the byte rule; later ones are only counted.
-enum { COMPARED_DELIVERIES = 256, COMPARED_BYTES = 4096 };
+constexpr size_t COMPARED_DELIVERIES = 256;
+constexpr uint64_t COMPARED_BYTES = 4096;
 
 // The loader's byte rule over the row data, one byte at a time: the row buffer as each
 // delivery finds it, and the result. Row data that runs out ends the load with -9.

@@ -1,5 +1,5 @@
-// A refill whose KernelRead reports failure (-1) counts as the end of the row data: the rows
-// already in the read buffer are delivered, the next row ends the load with -9.
+// Paths of the loader the other tests leave aside: a refill whose KernelRead reports failure,
+// and long packets running past the row buffer's end while whole packets sit in the buffer.
 #include <gtest/gtest.h>
 
 #include "tests/support/wpg_test_support.h"
@@ -9,6 +9,8 @@ namespace {
 using testkernel::Op;
 using wpgtest::Hex;
 
+// A refill whose KernelRead reports failure (-1) counts as the end of the row data: the rows
+// already in the read buffer are delivered, the next row ends the load with -9.
 TEST(LoaderCoverage, ReadReportingFailureEndsTheRowData) {
     wpgtest::ResetAll();
     // Three literal rows of 5 bytes each; a buffer of 5 refills right after each row's bytes.
@@ -35,6 +37,38 @@ TEST(LoaderCoverage, ReadReportingFailureEndsTheRowData) {
     for (const testkernel::Call& call : testkernel::Log()) failed_read |= call.op == Op::Read && call.result == -1;
     EXPECT_TRUE(failed_read);
     EXPECT_EQ(testkernel::LiveBlocks(), 0);
+}
+
+// A 1-bit file one pixel wide has a row buffer of 20 bytes. Its last row may run past the
+// stride; a packet longer than the buffer fills it and drops the rest, also when surplus
+// row data after it lets the block decoder take the packet.
+TEST(LoaderCoverage, LongPacketOnTheLastRowStopsAtTheRowBuffer) {
+    struct Case {
+        const char* name;
+        wpgtest::Bytes packets;
+        wpgtest::Bytes row;  // the 20 bytes delivered
+    };
+    const Case cases[] = {
+        {"white fill of 255", Hex("80 FF"), wpgtest::Repeat(0xFF, 20)},
+        {"run of 100", Hex("E4 5A"), wpgtest::Repeat(0x5A, 20)},
+        {"literal of 127", wpgtest::Concat({Hex("7F"), wpgtest::Ascending(1, 127)}), wpgtest::Ascending(1, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wpgtest::ResetAll();
+        wpgtest::Host().row_bytes = 20;
+        const wpgtest::Bytes file = wpgtest::WpgBuilder()
+                                        .Bitmap(1, 1, 1, 0, 0, wpgtest::Concat({c.packets, wpgtest::Repeat(0x33, 300)}))
+                                        .End()
+                                        .bytes;
+        wpgtest::LoadSetup setup;
+        setup.target_depth = 1;
+        setup.target_width = 1;
+        const wpgtest::LoadOutcome out = wpgtest::LoadFile(file, setup);
+        EXPECT_EQ(out.result, RESULT_SUCCESS);
+        ASSERT_EQ(out.deliveries.size(), 1u);
+        EXPECT_EQ(out.deliveries[0].row, c.row);
+    }
 }
 
 }  // namespace
