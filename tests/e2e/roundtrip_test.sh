@@ -12,6 +12,10 @@ while read -r kind depths; do
     else run 0 "$WPG" encode --depth "$depth" "$kind.png" -o "$name.wpg"; fi
     run 0 "$WPG" decode "$name.wpg" -o "$name.png"
     same_pixels "$kind.png" "$name.png"
+    # netpbm from the same file: an odd width leaves a part-filled last byte at depths 1 and 4.
+    run 0 "$WPG" decode "$name.wpg" -o "$name.ppm"
+    same_pixels "$kind.png" "$name.ppm"
+    case $kind in gray*|bw1|wb1) run 0 "$WPG" decode "$name.wpg" -o "$name.pgm"; same_pixels "$kind.png" "$name.pgm" ;; esac
     # The decoded PNG encodes to the very same WPG file.
     run 0 "$WPG" encode "$name.png" -o "$name-again.wpg"
     cmp -s "$name.wpg" "$name-again.wpg" || fail "$name: WPG -> PNG -> WPG changed the file"

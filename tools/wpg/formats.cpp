@@ -66,6 +66,10 @@ bool PixelExpander::Start(OutputFormat format, int32_t width, int32_t depth,
         words_.assign(256, 0);
         for (int byte = 0; byte < 256; ++byte) memcpy(&words_[byte], &table_[(size_t)byte * 3], 3);
     }
+    if (bytes_per_source_byte_ == 6) {
+        wide_words_.assign(256, 0);
+        for (int byte = 0; byte < 256; ++byte) memcpy(&wide_words_[byte], &table_[(size_t)byte * 6], 6);
+    }
     return true;
 }
 
@@ -87,16 +91,42 @@ void PixelExpander::Expand(const uint8_t* row, uint8_t* out) const {
     }
     const size_t whole = (size_t)width_ / (size_t)pixels_per_byte_;
     const uint8_t* table = table_.data();
-    if (bytes_per_source_byte_ == 3) {
-        // One 4-byte store per pixel; its spare byte is overwritten by the next pixel.
-        const uint32_t* words = words_.data();
-        for (size_t i = 0; i < whole; ++i, out += 3) memcpy(out, &words[row[i]], 4);
-    } else if (bytes_per_source_byte_ == 1) {
-        for (size_t i = 0; i < whole; ++i) out[i] = table[row[i]];
-        out += whole;
-    } else {
-        const size_t step = bytes_per_source_byte_;
-        for (size_t i = 0; i < whole; ++i, out += step) memcpy(out, table + row[i] * step, step);
+    // Each source byte's pixels go out as stores of a size the compiler knows; a store wider
+    // than the pixels is overwritten by the next byte's (at the row's end it lands in the slack).
+    switch (bytes_per_source_byte_) {
+        case 1:  // 8-bit PGM
+            for (size_t i = 0; i < whole; ++i) out[i] = table[row[i]];
+            out += whole;
+            break;
+        case 2:  // 4-bit PGM
+            for (size_t i = 0; i < whole; ++i, out += 2) memcpy(out, table + row[i] * 2, 2);
+            break;
+        case 3: {  // 8-bit PPM: four pixels as one 8-byte and one 4-byte store, then one by one
+            const uint32_t* words = words_.data();
+            size_t i = 0;
+            // The words hold red, green, blue from their low byte up only on a little-endian machine.
+            const bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+            for (; little_endian && i + 4 <= whole; i += 4, out += 12) {
+                const uint64_t w2 = words[row[i + 2]];
+                const uint64_t low = words[row[i]] | (uint64_t)words[row[i + 1]] << 24 | w2 << 48;
+                const uint32_t high = (uint32_t)(w2 >> 16) | words[row[i + 3]] << 8;
+                memcpy(out, &low, 8);
+                memcpy(out + 8, &high, 4);
+            }
+            for (; i < whole; ++i, out += 3) memcpy(out, &words[row[i]], 4);
+            break;
+        }
+        case 6: {  // 4-bit PPM: one 8-byte store per two pixels
+            const uint64_t* words = wide_words_.data();
+            for (size_t i = 0; i < whole; ++i, out += 6) memcpy(out, &words[row[i]], 8);
+            break;
+        }
+        case 8:  // 1-bit PGM
+            for (size_t i = 0; i < whole; ++i, out += 8) memcpy(out, table + row[i] * 8, 8);
+            break;
+        default:  // 1-bit PPM: 24 bytes a source byte
+            for (size_t i = 0; i < whole; ++i, out += 24) memcpy(out, table + row[i] * 24, 24);
+            break;
     }
     // The last byte may hold fewer pixels than it could.
     const size_t rest = (size_t)width_ - whole * (size_t)pixels_per_byte_;

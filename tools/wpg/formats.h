@@ -25,7 +25,7 @@ public:
     size_t RowBytes() const { return row_bytes_; }
     // Writes RowBytes() bytes, and may store up to kSlack bytes past them (whole-word stores).
     void Expand(const uint8_t* row, uint8_t* out) const;
-    static const size_t kSlack = 1;
+    static const size_t kSlack = 2;
 
 private:
     OutputFormat format_ = FORMAT_PPM;
@@ -38,6 +38,7 @@ private:
     bool invert_bits_ = false;  // PBM: 1 is black
     std::vector<uint8_t> table_;
     std::vector<uint32_t> words_;  // 8-bit PPM: each index's red, green, blue and a spare byte
+    std::vector<uint64_t> wide_words_;  // 4-bit PPM: a byte's two pixels and two spare bytes
 };
 
 #endif

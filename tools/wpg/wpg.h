@@ -86,7 +86,7 @@ private:
 // A big buffer in front of a file descriptor; failures stick until Flush reports them.
 class BufferedWriter {
 public:
-    explicit BufferedWriter(int fd, size_t capacity = 1 << 20);
+    explicit BufferedWriter(int fd, size_t capacity = 1 << 18);
     bool Write(const void* bytes, size_t count);
     uint8_t* Reserve(size_t count);  // room for count bytes in the buffer, or nullptr on failure
     void Commit(size_t count) { used_ += count; }
