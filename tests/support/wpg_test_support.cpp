@@ -263,33 +263,47 @@ bool sweeping = false;
 
 // Sweep mode (WPG_FAULT_SWEEP set): a load or save the test makes without a fault of its own
 // first runs once for every call it makes, failing that call, with the test's state restored
-// before each run; then the test's own run follows. A scenario of more calls than this is not
-// swept, with a note, to keep the quadratic cost bounded.
-const int kMaxSweepCalls = 2500;
-// Tests that make hundreds of loads (every cut, every byte changed) are swept until the
-// calls of their sweeps reach this budget; the rest of their loads run without a sweep.
-const long kSweepBudgetPerTest = 400000;
+// before each run; then the test's own run follows. Failing call k costs about k calls, so a
+// whole sweep costs n(n+1)/2: while that fits the test's budget every call is failed in turn.
+// A scenario past it (a read per byte, a write per row: the same call over and over) fails
+// its first and last calls and an even spread between them, as many as its own budget pays.
+const long kWholeSweepBudgetPerTest = 400000;
+const long kSampledSweepBudgetPerTest = 4000000;
+const int kEdgeCalls = 12;  // failed at each end of a sampled sweep, whatever the budget
 
-// Whether a sweep of this many calls still fits the running test's budget; takes it if so.
-bool TakeSweepBudget(const char* what, int calls) {
+// The call numbers the sweep of a scenario of this many calls fails, in order.
+std::vector<int> SweepPositions(const char* what, int calls) {
     static std::string test;
-    static long used = 0;
+    static long whole_used = 0, sampled_used = 0;
     static bool noted = false;
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "";
     if (name != test) {
         test = name;
-        used = 0;
+        whole_used = sampled_used = 0;
         noted = false;
     }
-    const long cost = (long)calls * (calls + 1) / 2;
-    if (calls > kMaxSweepCalls || used + cost > kSweepBudgetPerTest) {
-        if (!noted) printf("fault sweeps of %s in %s stop here: %d calls, budget used %ld\n", what, name.c_str(), calls, used);
-        noted = true;
-        return false;
+    std::vector<int> positions;
+    const long whole_cost = (long)calls * (calls + 1) / 2;
+    const int middle = calls - 2 * kEdgeCalls;  // the calls between the two ends
+    if (whole_used + whole_cost <= kWholeSweepBudgetPerTest || middle <= 0) {
+        whole_used += whole_cost;
+        for (int k = 1; k <= calls; ++k) positions.push_back(k);
+        return positions;
     }
-    used += cost;
-    return true;
+    const long left = kSampledSweepBudgetPerTest - sampled_used;
+    const long spread = left > 0 ? left / calls : 0;
+    const int between = (int)(spread < middle ? spread : middle);
+    for (int k = 1; k <= kEdgeCalls; ++k) positions.push_back(k);
+    for (int i = 0; i < between; ++i) positions.push_back(kEdgeCalls + 1 + (int)((long)i * middle / between));
+    for (int k = calls - kEdgeCalls + 1; k <= calls; ++k) positions.push_back(k);
+    sampled_used += (long)positions.size() * calls;
+    if (!noted) {
+        printf("fault sweeps of %s in %s sampled from here: %d calls, %zu of them failed\n", what,
+               name.c_str(), calls, positions.size());
+        noted = true;
+    }
+    return positions;
 }
 
 bool SweepWanted(int fail_call_number) {
@@ -324,9 +338,10 @@ void Sweep(const char* what, const std::function<int32_t(int)>& once,
     testkernel::RestartCounting();
     const int32_t clean = once(0);
     const int calls = testkernel::CallsMade();
-    if (TakeSweepBudget(what, calls)) {
+    if (calls > 0) {
         int failures = 0;
-        for (int k = 1; k <= calls && failures < 3; ++k) {
+        for (int k : SweepPositions(what, calls)) {
+            if (failures >= 3) break;
             testkernel::RestoreState();
             Host() = kept;
             testkernel::RestartCounting();

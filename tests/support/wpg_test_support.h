@@ -112,7 +112,8 @@ struct LoadOutcome {
 // Puts file under "in.wpg", loads it and returns what the host saw. The file's width, depth
 // and height for defaults are taken from its bitmap record through fltInfo.
 // With WPG_FAULT_SWEEP set in the environment, LoadFile and SaveImage called without a fault
-// first run the same load or save once for every call it makes, failing that call, and
+// first run the same load or save once for every call it makes, failing that call (for one
+// of thousands of calls: its first and last calls and an even spread between them), and
 // report (ADD_FAILURE) a leak, a result outside the table or a release out of order; the
 // test's own run follows with the test's state as it was.
 LoadOutcome LoadFile(const Bytes& file, const LoadSetup& setup = LoadSetup());
