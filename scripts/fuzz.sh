@@ -3,7 +3,9 @@
 # and runs them. Usage: scripts/fuzz.sh [seconds per target, default 600] [target ...]
 # Targets: info load save encode (default all, run side by side at low priority). New inputs
 # that widen coverage go to build-fuzz/corpus/<target>; findings to build-fuzz/findings/<target>,
-# and the run fails when any target found something. Logs: build-fuzz/fuzz-logs (or $WPG_FUZZ_LOGS).
+# and the run fails when any target found something. fuzz/found/<target> keeps what a long run found
+# that widens coverage (its corpus merged with <target>_fuzzer -merge=1 fuzz/found/<target> ...),
+# so that CI's short runs start from it and the replays check it. Logs: build-fuzz/fuzz-logs (or $WPG_FUZZ_LOGS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-600}"
@@ -29,7 +31,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings"
   nice -n 10 "$build/bin/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=70000 -dict="$dict" -artifact_prefix="$findings/" -print_final_stats=1 \
-    "$corpus" "fuzz/corpus/$target" > "$logs/$target.log" 2>&1 &
+    "$corpus" "fuzz/corpus/$target" "fuzz/found/$target" > "$logs/$target.log" 2>&1 &
   pids+=($!)
 done
 

@@ -49,6 +49,7 @@ run() {
 run "$build/bin/wpg_example" samples/*.wpg
 for target in info load save encode; do
   inputs=("fuzz/corpus/$target")
+  [ -d "fuzz/found/$target" ] && inputs+=("fuzz/found/$target")
   [ -d "tests/crashers/$target" ] && inputs+=("tests/crashers/$target")
   run "$build/bin/${target}_replay" "${inputs[@]}"
 done
