@@ -245,6 +245,7 @@ bool DecodeOne(size_t index, void* context) {
     }
     if (ok && output != "-" && !temporary.Commit(&failure)) ok = false;
     if (!ok) {
+        writer.Wait();  // the temporary is closed only when no write to it is in flight
         temporary.Abandon();
         if (failure.empty()) {
             if (result != RESULT_SUCCESS) {
