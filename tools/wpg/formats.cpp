@@ -65,6 +65,11 @@ bool PixelExpander::Start(OutputFormat format, int32_t width, int32_t depth,
     if (bytes_per_source_byte_ == 3) {
         words_.assign(256, 0);
         for (int byte = 0; byte < 256; ++byte) memcpy(&words_[byte], &table_[(size_t)byte * 3], 3);
+        spans_.assign(3 * 256, 0);
+        for (int byte = 0; byte < 256; ++byte) {
+            uint8_t* span = (uint8_t*)&spans_[3 * byte];
+            for (int p = 0; p < 8; ++p) memcpy(span + 3 * p, &table_[(size_t)byte * 3], 3);
+        }
     }
     if (bytes_per_source_byte_ == 6) {
         wide_words_.assign(256, 0);
@@ -101,17 +106,29 @@ void PixelExpander::Expand(const uint8_t* row, uint8_t* out) const {
         case 2:  // 4-bit PGM
             for (size_t i = 0; i < whole; ++i, out += 2) memcpy(out, table + row[i] * 2, 2);
             break;
-        case 3: {  // 8-bit PPM: four pixels as one 8-byte and one 4-byte store, then one by one
+        case 3: {  // 8-bit PPM: eight equal pixels at once, else four as two stores, then one by one
             const uint32_t* words = words_.data();
+            const uint64_t* spans = spans_.data();
             size_t i = 0;
             // The words hold red, green, blue from their low byte up only on a little-endian machine.
             const bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-            for (; little_endian && i + 4 <= whole; i += 4, out += 12) {
+            while (little_endian && i + 4 <= whole) {
+                uint64_t eight = 0;
+                if (i + 8 <= whole) memcpy(&eight, row + i, 8);
+                if (i + 8 <= whole && eight == row[i] * 0x0101010101010101ull) {
+                    // The usual thing in runs: their 24 bytes as three stores.
+                    memcpy(out, spans + 3 * row[i], 24);
+                    i += 8;
+                    out += 24;
+                    continue;
+                }
                 const uint64_t w2 = words[row[i + 2]];
                 const uint64_t low = words[row[i]] | (uint64_t)words[row[i + 1]] << 24 | w2 << 48;
                 const uint32_t high = (uint32_t)(w2 >> 16) | words[row[i + 3]] << 8;
                 memcpy(out, &low, 8);
                 memcpy(out + 8, &high, 4);
+                i += 4;
+                out += 12;
             }
             for (; i < whole; ++i, out += 3) memcpy(out, &words[row[i]], 4);
             break;

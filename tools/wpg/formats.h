@@ -38,6 +38,7 @@ private:
     bool invert_bits_ = false;  // PBM: 1 is black
     std::vector<uint8_t> table_;
     std::vector<uint32_t> words_;  // 8-bit PPM: each index's red, green, blue and a spare byte
+    std::vector<uint64_t> spans_;  // 8-bit PPM: each index's color eight times (24 bytes)
     std::vector<uint64_t> wide_words_;  // 4-bit PPM: a byte's two pixels and two spare bytes
 };
 
