@@ -15,4 +15,15 @@ if [ ! -f "$prefix/system.reg" ]; then
   flock "$prefix.lock" sh -c '[ -f "$WINEPREFIX/system.reg" ] || wine wineboot --init'
 fi
 [ "$#" -gt 0 ] || exit 0
-exec wine "$@"
+# Now and then wine's own loader process dies by a signal as a program ends while many run at
+# once, after the program has done all its work. Such a run is tried once more, saying so. A
+# crash inside the program never ends that way (wine reports it and exits with a status of
+# the exception), so it is never retried.
+status=0
+wine "$@" || status=$?
+if [ "$status" -gt 128 ]; then
+  echo "wine-run.sh: wine ended by signal $((status - 128)); running once more" >&2
+  status=0
+  wine "$@" || status=$?
+fi
+exit "$status"
