@@ -25,5 +25,10 @@ expect_not_in() { ! grep -qF -- "$2" "$1" || fail "$1 holds '$2'"; }
 same_pixels() { "$HELPER" same "$1" "$2" 2> same.txt || fail "$1 and $2 differ: $(cat same.txt)"; }
 # no_temporaries DIR: nothing left under a temporary name.
 no_temporaries() { local left; left=$(find "$1" -name '.*.??????' | head -3); [ -z "$left" ] || fail "temporary files left: $left"; }
+# encode_at DEPTH|auto IN.png OUT.wpg: wpg encode at that depth (auto: the one wpg picks), status 0.
+encode_at() {
+  if [ "$1" = auto ]; then run 0 "$WPG" encode "$2" -o "$3"
+  else run 0 "$WPG" encode --depth "$1" "$2" -o "$3"; fi
+}
 # depth_of FILE.wpg: the depth wpg info reports.
 depth_of() { "$WPG" info --json "$1" | sed -n 's/.*"depth": \([0-9]*\).*/\1/p'; }

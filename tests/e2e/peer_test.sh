@@ -11,8 +11,7 @@ while read -r kind depths; do
   "$HELPER" make "$kind" 41 29 "$kind.png" 96 || fail "helper could not make $kind"
   for depth in auto $depths; do
     name="$kind-$depth"
-    if [ "$depth" = auto ]; then run 0 "$WPG" encode "$kind.png" -o "$name.wpg"
-    else run 0 "$WPG" encode --depth "$depth" "$kind.png" -o "$name.wpg"; fi
+    encode_at "$depth" "$kind.png" "$name.wpg"
     peer "$name.wpg" "$name-peer.png"
     same_pixels "$kind.png" "$name-peer.png"
   done

@@ -8,8 +8,7 @@ while read -r kind depths; do
   "$HELPER" make "$kind" 45 31 "$kind.png" 150 || fail "helper could not make $kind"
   for depth in auto $depths; do
     name="$kind-$depth"
-    if [ "$depth" = auto ]; then run 0 "$WPG" encode "$kind.png" -o "$name.wpg"
-    else run 0 "$WPG" encode --depth "$depth" "$kind.png" -o "$name.wpg"; fi
+    encode_at "$depth" "$kind.png" "$name.wpg"
     run 0 "$WPG" decode "$name.wpg" -o "$name.png"
     same_pixels "$kind.png" "$name.png"
     # netpbm from the same file: an odd width leaves a part-filled last byte at depths 1 and 4.

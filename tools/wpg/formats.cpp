@@ -85,6 +85,13 @@ std::string PixelExpander::Header(int32_t height) const {
     return header;
 }
 
+// Whether the eight bytes from bytes on are all the same.
+static inline bool EightEqual(const uint8_t* bytes) {
+    uint64_t eight;
+    memcpy(&eight, bytes, 8);
+    return eight == bytes[0] * 0x0101010101010101ull;
+}
+
 void PixelExpander::Expand(const uint8_t* row, uint8_t* out) const {
     if (format_ == FORMAT_PBM) {
         if (invert_bits_) {
@@ -113,9 +120,7 @@ void PixelExpander::Expand(const uint8_t* row, uint8_t* out) const {
             // The words hold red, green, blue from their low byte up only on a little-endian machine.
             const bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
             while (little_endian && i + 4 <= whole) {
-                uint64_t eight = 0;
-                if (i + 8 <= whole) memcpy(&eight, row + i, 8);
-                if (i + 8 <= whole && eight == row[i] * 0x0101010101010101ull) {
+                if (i + 8 <= whole && EightEqual(row + i)) {
                     // The usual thing in runs: their 24 bytes as three stores.
                     memcpy(out, spans + 3 * row[i], 24);
                     i += 8;
