@@ -1,16 +1,20 @@
 // WPG to PNG as wpg decode makes it, on arbitrary bytes: fltLoad through the test kernel, each
 // delivered row into the PNG writer, and into the PPM expansion. The last byte chooses the
-// threads that compress, the size of the writer's buffers and the load's ReadBufferSize. Every PNG written must read back through libpng (every chunk's CRC
-// checked) at the file's size and depth, pixel for pixel the PPM's colors; and the bytes must
-// be those of the same image written on one thread.
+// threads that compress, the size of the writer's buffers with the compressor's strip size,
+// and the load's ReadBufferSize. Every PNG written must read back through libpng (every
+// chunk's CRC checked) at the file's size and depth, pixel for pixel the PPM's colors; and the
+// bytes must be those of the same image written on one thread.
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <setjmp.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,8 +29,54 @@
 
 namespace {
 
-// Images past this many pixels are not written: the rows kept for the comparison stay small.
-const uint64_t kMostPixels = 1u << 22;
+// Images past this many pixels are not written, so that an input costs milliseconds at most;
+// the small strips below give such images many strips.
+const uint64_t kMostPixels = 1u << 16;
+
+// libdeflate's compressors are large and every input starts several: the blocks freed are kept
+// for the next input, which spares the sanitizer's allocator a fresh mapping each time.
+struct Recycled {
+    std::mutex lock;
+    void* blocks[16] = {};
+    size_t sizes[16] = {};
+};
+Recycled recycled;
+const size_t kBlockHeader = 16;  // the block's size in front of what libdeflate gets
+
+void* RecycledAlloc(size_t size) {
+    {
+        std::lock_guard<std::mutex> hold(recycled.lock);
+        for (int i = 0; i < 16; ++i) {
+            if (recycled.blocks[i] != nullptr && recycled.sizes[i] == size) {
+                void* block = recycled.blocks[i];
+                recycled.blocks[i] = nullptr;
+                return (uint8_t*)block + kBlockHeader;
+            }
+        }
+    }
+    uint8_t* block = (uint8_t*)malloc(size + kBlockHeader);
+    if (block == nullptr) return nullptr;
+    memcpy(block, &size, sizeof size);
+    return block + kBlockHeader;
+}
+
+void RecycledFree(void* pointer) {
+    if (pointer == nullptr) return;
+    uint8_t* block = (uint8_t*)pointer - kBlockHeader;
+    size_t size;
+    memcpy(&size, block, sizeof size);
+    {
+        std::lock_guard<std::mutex> hold(recycled.lock);
+        for (int i = 0; i < 16; ++i) {
+            if (recycled.blocks[i] == nullptr) {
+                recycled.blocks[i] = block;
+                recycled.sizes[i] = size;
+                return;
+            }
+        }
+    }
+    free(block);
+}
 
 // An output in memory, as a file descriptor for the writer.
 struct MemoryOutput {
@@ -52,13 +102,16 @@ struct Written {
 };
 
 // The writer's buffers: the tool's own size, and sizes that make it hand buffers to its
-// thread many times an image.
+// thread many times an image; beside each, the compressor's strips: its own size (one strip
+// for these images), and sizes that give many strips, down to one row each.
 const size_t kWriterBuffers[] = {1 << 18, 1 << 12, 1 << 9, 1 << 16};
+const size_t kStripBytes[] = {0, 4096, 1, 300};
 
 struct Decode {
     int32_t width = 0, height = 0, depth = 0;
     size_t stride = 0;
     int threads = 1;
+    size_t strip_bytes = 0;
     uint8_t colors[256][3];
     int32_t color_count = 0;
     BitmapDescriptor* target = nullptr;
@@ -101,6 +154,7 @@ bool StartPng(Decode* d, Written* written, int threads) {
     picture.x_dpi = d->target->XResolution;
     picture.y_dpi = d->target->YResolution;
     picture.threads = threads;
+    picture.strip_bytes = d->strip_bytes;
     return written->png.Start(&written->writer, picture);
 }
 
@@ -173,6 +227,8 @@ bool ReadBack(Reading* reading, uint32_t* width, uint32_t* height, int* depth, s
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool recycling = (libdeflate_set_memory_allocator(RecycledAlloc, RecycledFree), true);
+    (void)recycling;
     wpgfuzz::Run run([] { decode = nullptr; });
     wpgfuzz::Tail tail(data, size);
     const uint8_t choice = tail.Byte();
@@ -198,6 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     d.stride = (size_t)WpgStride(d.width, d.depth);
     d.threads = 1 + (choice & 3);
     const size_t capacity = kWriterBuffers[(choice >> 2) & 3];
+    d.strip_bytes = kStripBytes[(choice >> 2) & 3];
     d.png.reset(new Written(capacity));
     if (d.threads > 1) d.single.reset(new Written(capacity));
     BitmapDescriptor target;

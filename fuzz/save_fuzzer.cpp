@@ -35,6 +35,8 @@ int32_t WPG_CALL Prepare(BitmapDescriptor* source, BitmapDescriptor** work, int3
     if (*work != nullptr) {
         fetched.work = **work;
         fetched.stride = WpgStride((*work)->Width, (*work)->BitsPerPixel);
+        // Room for every row at once: growing as they come copied the rows over and over.
+        if (fetched.stride > 0 && (*work)->Height > 0) fetched.rows.reserve((size_t)fetched.stride * (size_t)(*work)->Height);
     }
     if (*palette != nullptr) {
         memcpy(fetched.palette, (*palette)->Entries, sizeof fetched.palette);

@@ -5,6 +5,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "hosts/wpg/signals.h"
 
 namespace {
@@ -76,7 +78,7 @@ bool BufferedWriter::HandOff() {
     changed_.wait(hold, [this] { return !busy_; });
     if (failed_) return false;
     if (used_ == 0) return true;
-    filling_.swap(flying_);
+    std::swap(filling_, flying_);
     flying_size_ = used_;
     used_ = 0;
     busy_ = true;
@@ -93,16 +95,17 @@ bool BufferedWriter::HandOff() {
 }
 
 uint8_t* BufferedWriter::Reserve(size_t count) {
-    if (filling_.size() - used_ < count && !HandOff()) return nullptr;
+    if (filling_.size - used_ < count && !HandOff()) return nullptr;
     if (failed()) return nullptr;
-    if (count > filling_.size()) filling_.resize(count);
+    // Only an empty buffer grows (a full one was just handed off), so nothing is copied.
+    if (count > filling_.size) filling_ = Buffer(count);
     return filling_.data() + used_;
 }
 
 bool BufferedWriter::Write(const void* bytes, size_t count) {
     const uint8_t* from = (const uint8_t*)bytes;
     while (count > 0) {
-        size_t piece = count < filling_.size() ? count : filling_.size();
+        size_t piece = count < filling_.size ? count : filling_.size;
         uint8_t* to = Reserve(piece);
         if (to == nullptr) return false;
         memcpy(to, from, piece);

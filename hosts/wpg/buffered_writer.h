@@ -9,9 +9,9 @@
 #include <stdint.h>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 class BufferedWriter {
 public:
@@ -31,8 +31,15 @@ private:
     bool HandOff();  // the filled buffer to the writing thread, once the one before has landed
     void WriteLoop();
     int fd_;
-    std::vector<uint8_t> filling_;  // the caller's
-    std::vector<uint8_t> flying_;   // the writing thread's while busy_
+    // A buffer whose bytes are never read before they are written, so never cleared.
+    struct Buffer {
+        std::unique_ptr<uint8_t[]> bytes;
+        size_t size = 0;
+        explicit Buffer(size_t n) : bytes(new uint8_t[n]), size(n) {}
+        uint8_t* data() { return bytes.get(); }
+    };
+    Buffer filling_;  // the caller's
+    Buffer flying_;   // the writing thread's while busy_
     size_t used_ = 0;
     size_t flying_size_ = 0;
     bool busy_ = false;

@@ -109,7 +109,7 @@ bool PngOutput::Start(BufferedWriter* writer, const PngPicture& picture) {
     row_bytes_ = ((size_t)picture.width * (size_t)picture.depth + 7) / 8;
     const PngFilterChoice filters = FiltersForPalette(colors_, defined, picture.depth);
     if (!deflater_.Start(row_bytes_, (uint32_t)picture.height, 1, filters, picture.threads, TakeStrip,
-                         this, &error_)) {
+                         this, &error_, picture.strip_bytes)) {
         return false;
     }
     uint8_t header[IHDR_SIZE];

@@ -19,6 +19,7 @@ struct PngPicture {
     int32_t color_count = 0;                   // the color map's entries
     int32_t x_dpi = 0, y_dpi = 0;              // no pHYs unless both are positive
     int threads = 1;
+    size_t strip_bytes = 0;                    // the compressor's strip size; 0: its own
 };
 
 // The PLTE's length, which covers every index the rows use; entries past the color map are
