@@ -149,12 +149,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const wpgtest::Bytes rest(file.begin() + (ptrdiff_t)row_data, file.end());
         const uint32_t bits_in_file = fields[4] == 2 ? 2 : (uint32_t)file_bits;
         const uint32_t file_stride = (uint32_t)(((uint64_t)file_width * bits_in_file + 7) / 8);
-        wpgtest::Wpg2Decoded reference = wpgtest::ReferenceWpg2Decode(rest, file_stride, (size_t)file_height, (int)compression);
+        // Only the rows compared are kept: a few bytes of codes can make a great many rows.
+        wpgtest::Wpg2Decoded reference =
+            wpgtest::ReferenceWpg2Decode(rest, file_stride, (size_t)file_height, (int)compression, COMPARED_ROWS);
         if (fields[4] == 2) {
             for (wpgtest::Bytes& row : reference.rows) row = wpgtest::WidenTwoBitRow(row, file_width);
         }
         const size_t delivered = (size_t)seen.deliveries;
-        WPG_REQUIRE(delivered <= reference.rows.size());
+        WPG_REQUIRE(delivered <= reference.row_count);
         for (size_t i = 0; i < seen.rows.size(); ++i) {
             const wpgtest::Bytes& row = seen.rows[i];
             WPG_REQUIRE(row.empty() || memcmp(row.data(), reference.rows[i].data(), row.size()) == 0);

@@ -25,11 +25,17 @@ struct Delivery {
 
 // Each 2-bit pixel becomes a 4-bit one of the same index, two to a byte.
 void WidenTwoBitRow(const uint8_t* packed, uint32_t packed_stride, uint8_t* row, uint32_t row_stride) {
-    for (uint32_t i = 0; i < packed_stride; ++i) {
+    // Whole packed bytes first, with no bound to check; then the one whose second half falls
+    // past the row (an odd width).
+    const uint32_t whole = packed_stride < row_stride / 2 ? packed_stride : row_stride / 2;
+    for (uint32_t i = 0; i < whole; ++i) {
         const uint32_t b = packed[i];
-        const uint32_t at = 2 * i;
-        if (at < row_stride) row[at] = (uint8_t)(((b >> 6) << 4) | ((b >> 4) & 3));
-        if (at + 1 < row_stride) row[at + 1] = (uint8_t)((((b >> 2) & 3) << 4) | (b & 3));
+        row[2 * i] = (uint8_t)(((b >> 6) << 4) | ((b >> 4) & 3));
+        row[2 * i + 1] = (uint8_t)((((b >> 2) & 3) << 4) | (b & 3));
+    }
+    if (whole < packed_stride && 2 * whole < row_stride) {
+        const uint32_t b = packed[whole];
+        row[2 * whole] = (uint8_t)(((b >> 6) << 4) | ((b >> 4) & 3));
     }
 }
 

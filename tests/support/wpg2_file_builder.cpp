@@ -160,17 +160,22 @@ Bytes Wpg2EncodeRows(const std::vector<Bytes>& rows) {
     return out;
 }
 
-Wpg2Decoded ReferenceWpg2Decode(const Bytes& data, size_t stride, size_t height, int compression) {
+Wpg2Decoded ReferenceWpg2Decode(const Bytes& data, size_t stride, size_t height, int compression,
+                                size_t kept_rows) {
     Wpg2Decoded decoded;
     Bytes row(stride, 0);
     size_t at = 0;
+    auto deliver = [&]() {
+        if (decoded.rows.size() < kept_rows) decoded.rows.push_back(row);
+        ++decoded.row_count;
+    };
     if (compression == 0) {
         for (size_t r = 0; r < height; ++r) {
             for (size_t x = 0; x < stride; ++x) {
                 if (at >= data.size()) return decoded.result = -9, decoded;
                 row[x] = data[at++];
             }
-            decoded.rows.push_back(row);
+            deliver();
         }
         return decoded;
     }
@@ -189,14 +194,15 @@ Wpg2Decoded ReferenceWpg2Decode(const Bytes& data, size_t stride, size_t height,
         if (r >= height) return;
         row[x] = xor_above ? (uint8_t)(value ^ row[x]) : value;
         if (++x == stride) {
-            decoded.rows.push_back(row);
+            deliver();
             x = 0;
             ++r;
             xor_above = false;
         }
     };
     if (stride == 0) {
-        decoded.rows.assign(height, Bytes());
+        decoded.rows.assign(height < kept_rows ? height : kept_rows, Bytes());
+        decoded.row_count = height;
         return decoded;
     }
     while (r < height) {
@@ -236,7 +242,7 @@ Wpg2Decoded ReferenceWpg2Decode(const Bytes& data, size_t stride, size_t height,
                 case 0xFD: for (size_t k = 0; k < count * element; ++k) put(last_run[k % element]); break;
                 default:  // 0xFE
                     if (x != 0) return decoded.result = -9, decoded;
-                    for (size_t k = 0; k < count && r < height; ++k, ++r) decoded.rows.push_back(row);
+                    for (size_t k = 0; k < count && r < height; ++k, ++r) deliver();
                     break;
             }
         }

@@ -42,13 +42,16 @@ struct Wpg2Builder {
 // No code runs on into the next row.
 Bytes Wpg2EncodeRows(const std::vector<Bytes>& rows);
 
-// The decode, one byte at a time, exactly as the codes are defined: every row as delivered at
-// the file's depth, and the result (1 or -9) after the rows decoded.
+// The decode, one byte at a time, exactly as the codes are defined: the rows as delivered at
+// the file's depth (the first kept_rows of them; row_count counts them all), and the result
+// (1 or -9) after the rows decoded.
 struct Wpg2Decoded {
     std::vector<Bytes> rows;
+    size_t row_count = 0;
     int32_t result = 1;
 };
-Wpg2Decoded ReferenceWpg2Decode(const Bytes& data, size_t stride, size_t height, int compression);
+Wpg2Decoded ReferenceWpg2Decode(const Bytes& data, size_t stride, size_t height, int compression,
+                                size_t kept_rows = SIZE_MAX);
 
 // A 2-bit row as the module delivers it: each pixel a 4-bit one of the same index.
 Bytes WidenTwoBitRow(const Bytes& packed, int width);
