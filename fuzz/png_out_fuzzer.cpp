@@ -31,7 +31,7 @@ namespace {
 
 // Images past this many pixels are not written, so that an input costs milliseconds at most;
 // the small strips below give such images many strips.
-const uint64_t kMostPixels = 1u << 16;
+const uint64_t kMostPixels = 1u << 14;
 
 // libdeflate's compressors are large and every input starts several: the blocks freed are kept
 // for the next input, which spares the sanitizer's allocator a fresh mapping each time.

@@ -25,6 +25,9 @@ Seen seen;
 
 constexpr size_t COMPARED_ROWS = 256;
 constexpr uint32_t COMPARED_BYTES = 4096;
+// A load past this many bytes of rows is stopped by its RowCallback: a few bytes of codes can
+// make rows without end, and past the first rows they only repeat the paths already taken.
+constexpr uint64_t MOST_DELIVERED_BYTES = 1u << 18;
 
 int32_t WPG_CALL CountingCallback(HostValue context, BitmapDescriptor* bitmap, const uint8_t* row,
                                   int32_t flags, int32_t row_index, int32_t row_count, HostValue data) {
@@ -105,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             seen.fail_value = (int8_t)(choice.fault_kind & 0xF8);  // a multiple of 8, never 1
             break;
         default: break;
+    }
+    if (seen.fail_row < 0 && stride > 0 && MOST_DELIVERED_BYTES / stride < (uint64_t)file_height) {
+        seen.fail_row = (int32_t)(MOST_DELIVERED_BYTES / stride);
+        seen.fail_value = 0;
     }
 
     LoadRequest request;

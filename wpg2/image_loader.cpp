@@ -28,7 +28,19 @@ void WidenTwoBitRow(const uint8_t* packed, uint32_t packed_stride, uint8_t* row,
     // Whole packed bytes first, with no bound to check; then the one whose second half falls
     // past the row (an odd width).
     const uint32_t whole = packed_stride < row_stride / 2 ? packed_stride : row_stride / 2;
-    for (uint32_t i = 0; i < whole; ++i) {
+    uint32_t i = 0;
+    // Four packed bytes at a time: each 2-bit pixel, read as one big-endian word, moves to the
+    // low bits of its own nibble by halving shifts.
+    for (; i + 4 <= whole; i += 4) {
+        uint64_t x = ((uint64_t)packed[i] << 24) | ((uint64_t)packed[i + 1] << 16) |
+                     ((uint64_t)packed[i + 2] << 8) | packed[i + 3];
+        x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+        x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+        x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+        x = (x | (x << 2)) & 0x3333333333333333ull;
+        for (uint32_t k = 0; k < 8; ++k) row[2 * i + k] = (uint8_t)(x >> (56 - 8 * k));
+    }
+    for (; i < whole; ++i) {
         const uint32_t b = packed[i];
         row[2 * i] = (uint8_t)(((b >> 6) << 4) | ((b >> 4) & 3));
         row[2 * i + 1] = (uint8_t)((((b >> 2) & 3) << 4) | (b & 3));

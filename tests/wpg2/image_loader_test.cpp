@@ -13,7 +13,7 @@ namespace {
 TEST(Wpg2Load, EveryDepthBothCompressions) {
     for (int bits : {1, 2, 4, 8}) {
         for (int compression : {0, 1}) {
-            for (int width : {1, 7, 33}) {
+            for (int width : {1, 7, 23, 33}) {  // 23 and 33 at 2 bits: whole words, then single bytes
                 const Picture picture = MakePicture(width, 11, bits);
                 const Bytes file = PictureFile(picture, compression);
                 for (uint32_t buffer : {1u, 3u, 64u, 65536u}) {
