@@ -71,7 +71,11 @@ void Note(const char* format, ...) {
     if (!verbose) return;
     va_list arguments;
     va_start(arguments, format);
+#ifdef __MINGW32__
+    __mingw_vfprintf(stderr, format, arguments);  // msvcrt's own knows no %zu
+#else
     vfprintf(stderr, format, arguments);
+#endif
     va_end(arguments);
     fputc('\n', stderr);
 }

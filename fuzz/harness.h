@@ -65,8 +65,13 @@ class Run {
 
 // Aborts with the message when the condition fails; the fuzzer reports the input.
 void Require(bool condition, const char* what);
-// Prints when WPG_FUZZ_VERBOSE is set (replaying one input by hand).
+// Prints when WPG_FUZZ_VERBOSE is set (replaying one input by hand). The formats are C99's
+// (%zu) on every target: mingw's printf attribute would check them against msvcrt's.
+#ifdef __MINGW32__
+void Note(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+#else
 void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#endif
 // No block of the module's and no handle of its own left: to be checked after every call.
 void RequireReleased(const char* where);
 
