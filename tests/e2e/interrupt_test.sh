@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Signals in the middle of a conversion: every stop signal removes the temporary file, leaves
-# an existing output as it was, and ends wpg by that signal. A file size limit fails only the
-# file that reaches it; a reader that closes the pipe ends wpg quietly.
+# Signals in the middle of a conversion: every stop signal (each whose default ends the process
+# and that may come from outside) removes the temporary file, leaves an existing output as it
+# was, and ends wpg by that signal. A file size limit fails only the file that reaches it; a
+# reader that closes the pipe ends wpg quietly.
 source "$(dirname "$0")/lib.sh"
 ulimit -c 0  # SIGQUIT and SIGXCPU would leave a core
 
@@ -26,7 +27,7 @@ start_encode() {
   done
   [ -n "$(find . -name '.out.wpg.??????')" ] || fail "$1: no temporary file appeared"
 }
-for signal in HUP INT TERM QUIT USR1 USR2 ALRM XCPU VTALRM; do
+for signal in HUP INT TERM QUIT USR1 USR2 ALRM XCPU VTALRM PROF IO PWR; do
   start_encode "SIG$signal"
   kill -s "$signal" "$pid"
   wait "$pid"
