@@ -29,8 +29,11 @@ case "$mode" in
       -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(bash scripts/fuzz.sh --max-len "$target")" \
       -dict="$(bash scripts/fuzz.sh --dict "$target")" -artifact_prefix="$campaign/findings/$target/" \
       "$campaign/$target" "fuzz/corpus/$target" "fuzz/found/$target" > "$log" 2>&1 || true
-    executions=$(grep -E '^#[0-9]+: cov' "$log" | tail -1 | sed 's/^#\([0-9]*\):.*/\1/')
-    echo "$target: ${executions:-0} executions in ${seconds} s on $workers workers (log $log)"
+    # The last status line's count and time: a run stopped early says how long it ran.
+    last=$(grep -E '^#[0-9]+: cov' "$log" | tail -1)
+    executions=$(echo "$last" | sed -n 's/^#\([0-9]*\):.*/\1/p')
+    ran=$(echo "$last" | sed -n 's/.* time: \([0-9]*\)s.*/\1/p')
+    echo "$target: ${executions:-0} executions in ${ran:-0} s on $workers workers (log $log)"
     echo "findings: $(ls "$campaign/findings/$target" | wc -l) in $campaign/findings/$target"
     ;;
   merge)
