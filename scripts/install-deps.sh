@@ -10,7 +10,7 @@ packages=(
   imagemagick graphicsmagick gcovr hyperfine
   # the hosts: Pillow's plugin (tests, venv install) and the gdk-pixbuf loader (tools, MIME)
   python3 python3-pil python3-pytest python3-venv python3-pip python3-setuptools python3-wheel
-  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info
+  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info python3-gi gir1.2-gdkpixbuf-2.0
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -23,8 +23,7 @@ const FilterModules& LoadFilterModules() {
     std::call_once(once, [] {
         const std::vector<std::string> folders = {LoaderFolder(), LoaderFolder() + "/" + WPG_LOADER_TO_LIBDIR};
         for (int which = 0; which < KNOWN_MODULE_COUNT; ++which) {
-            KnownModule known = kKnownModules[which];
-            known.saves = false;
+            const KnownModule& known = kKnownModules[which];
             std::string reasons;
             if (LoadModule(known, folders, &found.modules[found.count], &reasons)) {
                 found.count++;

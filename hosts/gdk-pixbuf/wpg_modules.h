@@ -1,8 +1,8 @@
 // The filter modules the gdk-pixbuf loader runs, found and loaded once: libwpgfilter.so and,
 // when it can be found, libwpg2filter.so (WPG 2 rasters, no fltSave). Each is looked for in
 // its environment variable (WPG_MODULE, WPG2_MODULE: a path, the only one tried), then beside
-// the loader, then in the install's lib/ (platform/host/module_list.h). The loader only reads,
-// so it asks no module for fltSave. A load tries them in that order.
+// the loader, then in the install's lib/ (platform/host/module_list.h). A load tries them in
+// that order; a save goes through the first, whose fltSave is required.
 #ifndef WPG_HOSTS_GDK_PIXBUF_WPG_MODULES_H
 #define WPG_HOSTS_GDK_PIXBUF_WPG_MODULES_H
 

@@ -7,7 +7,9 @@
 // caller's thread report, so the module never runs while gdk-pixbuf's callbacks do. Rows are
 // expanded to RGB straight into the pixbuf as the module delivers them, and each increment
 // ends with one area_updated for the band of rows it completed. A whole-file load runs the
-// module on the caller's thread over the file's bytes.
+// module on the caller's thread over the file's bytes. A loaded pixbuf carries the file's
+// resolution as the "x-dpi" and "y-dpi" options, as gdk-pixbuf's PNG loader does, so that a
+// save passes it on. Saving is wpg_pixbuf_saver's.
 #include <stdio.h>
 #include <string.h>
 
@@ -24,6 +26,7 @@
 #include "filter/host_records.h"
 #include "filter/result_codes.h"
 #include "hosts/gdk-pixbuf/wpg_modules.h"
+#include "hosts/gdk-pixbuf/wpg_pixbuf_saver.h"
 #include "hosts/wpg/results.h"
 #include "platform/host/host_bitmap.h"
 #include "platform/imgkernel/memory_files.h"
@@ -156,6 +159,11 @@ void Decode(WpgLoad* load, uint32_t read_size) {
         Fail(load, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
              "not enough memory for " + std::to_string(info.Width) + " x " + std::to_string(info.Height) + " pixels");
         return;
+    }
+    // A file without a resolution (0) gives no option.
+    if (info.XResolution > 0 && info.YResolution > 0) {
+        gdk_pixbuf_set_option(pixbuf, "x-dpi", std::to_string(info.XResolution).c_str());
+        gdk_pixbuf_set_option(pixbuf, "y-dpi", std::to_string(info.YResolution).c_str());
     }
     {
         std::lock_guard<std::mutex> guard(load->lock);
@@ -327,6 +335,9 @@ G_MODULE_EXPORT void fill_vtable(GdkPixbufModule* module) {
     module->begin_load = BeginLoad;
     module->stop_load = StopLoad;
     module->load_increment = LoadIncrement;
+    module->save = SaveWpgToFile;
+    module->save_to_callback = SaveWpgToCallback;
+    module->is_save_option_supported = IsWpgSaveOptionSupported;
 }
 
 G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
@@ -341,7 +352,7 @@ G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
     info->description = (gchar*)"WordPerfect Graphics raster";
     info->mime_types = (gchar**)mime_types;
     info->extensions = (gchar**)extensions;
-    info->flags = GDK_PIXBUF_FORMAT_THREADSAFE;
+    info->flags = GDK_PIXBUF_FORMAT_WRITABLE | GDK_PIXBUF_FORMAT_THREADSAFE;
     info->license = nullptr;
 }
 

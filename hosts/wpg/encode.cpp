@@ -23,6 +23,7 @@
 #include "hosts/wpg/results.h"
 #include "hosts/wpg/pixel_limit.h"
 #include "hosts/wpg/safe_output.h"
+#include "hosts/wpg/save_colors.h"
 #include "hosts/wpg/signals.h"
 #include "reader/wpg_layout.h"
 
@@ -255,20 +256,6 @@ void ListColors(const FirstRead& read, std::vector<uint32_t>* colors, size_t* co
     }
 }
 
-bool OnlyBlackAndWhite(const std::vector<uint32_t>& colors) {
-    for (uint32_t color : colors) {
-        if (color != kBlack && color != kWhite) return false;
-    }
-    return true;
-}
-
-// Whether a color map of these colors (count of them) fits a file of the depth: depth 1 holds
-// only black and white.
-bool FitsDepth(const std::vector<uint32_t>& colors, size_t count, int depth) {
-    if (depth == 1) return OnlyBlackAndWhite(colors);
-    return count <= (depth == 4 ? 16u : 256u);
-}
-
 // Whether a palette image's PLTE misses the depth asked for, or the smallest its colors could
 // give (many tools write 256 entries whatever the pixels use), so that a first read of the
 // indices may bring it there. A file that cannot be read twice keeps its PLTE as the color map.
@@ -352,13 +339,13 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
 
     int32_t depth = batch->depth;
     if (depth == 0) {
-        depth = FitsDepth(job.colors, color_count, 1) ? 1 : FitsDepth(job.colors, color_count, 4) ? 4 : 8;
+        depth = SmallestDepth(job.colors, color_count);
     }
     if (depth == 1 && !OnlyBlackAndWhite(job.colors)) {
         return fail("has colors other than black and white; a 1-bit WPG file holds only black and "
                     "white (use --depth 4 or 8)");
     }
-    const size_t limit = depth == 8 ? 256 : depth == 4 ? 16 : 2;
+    const size_t limit = DepthColorLimit(depth);
     if (depth != 1 && color_count > limit) {
         return fail("has " + Plural(color_count, "color") + "; depth " + std::to_string(depth) +
                     " holds at most " + std::to_string(limit) + " (wpg never reduces colors)");

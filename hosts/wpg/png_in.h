@@ -19,8 +19,7 @@
 #include <string>
 #include <vector>
 
-// Colors as ColorAt gives them: 0xRRGGBB.
-const uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+#include "hosts/wpg/save_colors.h"
 
 // The start of every PNG: the signature, then IHDR's length, type and data.
 enum {
@@ -87,11 +86,6 @@ typedef bool (*PassRowVisitor)(void* context, const uint8_t* row, uint32_t count
 bool ReadPasses(PngSource* s, PassRowVisitor visit, void* context);
 // Interlaced images: room for a byte per pixel; false with *failure when it cannot be had.
 bool AllocateIndices(PngSource* s, std::string* failure);
-
-// A sample of the given alpha laid over white, rounded.
-inline uint8_t OverWhite(uint8_t value, uint8_t alpha) {
-    return (uint8_t)((value * alpha + 255 * (255 - alpha) + 127) / 255);
-}
 
 // The color of pixel x of a transformed row as 0xRRGGBB, alpha composited onto white.
 inline uint32_t ColorAt(const PngSource& s, const uint8_t* row, uint32_t x, bool* translucent) {

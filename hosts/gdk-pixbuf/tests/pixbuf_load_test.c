@@ -5,6 +5,18 @@
  *                                              bytes at a time both give the PPM's pixels, and
  *                                              the loader's bands cover the rows in order
  *   pixbuf_load_test bad FILE.wpg WORDS        both loads fail in GDK_PIXBUF_ERROR, naming WORDS
+ *   pixbuf_load_test save IN OUT.wpg OUT.png [KEY=VALUE...]
+ *                                              saves IN (any format gdk-pixbuf reads) as WPG with
+ *                                              the options, to a file and to a buffer with the
+ *                                              same bytes, and as a PNG of the same pixels and dpi
+ *                                              (the options', else IN's own) for `wpg encode`;
+ *                                              OUT.wpg loads back with IN's pixels laid over
+ *                                              white, and that dpi
+ *   pixbuf_load_test save-fails IN WORDS [KEY=VALUE...]
+ *                                              both saves fail in GDK_PIXBUF_ERROR, naming WORDS,
+ *                                              and no file is left
+ *   pixbuf_load_test make KIND OUT.png         writes a PNG the save tests need: "translucent"
+ *                                              (RGBA, alpha 0 to 255) or "colors289"
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -174,10 +186,196 @@ static int Bad(const char* path, const char* words) {
     return failures;
 }
 
+/* IN's pixels laid over white, as the WPG saver and `wpg encode` see them: 8-bit RGB rows. */
+static guchar* OverWhiteRgb(GdkPixbuf* pixbuf) {
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    guchar* rgb = g_malloc((gsize)width * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const guchar* p = pixels + (gsize)y * stride + (gsize)x * channels;
+            const int alpha = channels == 4 ? p[3] : 255;
+            for (int c = 0; c < 3; ++c) {
+                rgb[((gsize)y * width + x) * 3 + c] = (guchar)((p[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+            }
+        }
+    }
+    return rgb;
+}
+
+/* The KEY=VALUE arguments as gdk-pixbuf's option arrays. */
+static void SaveOptions(int count, char** given, gchar*** keys, gchar*** values) {
+    GPtrArray* k = g_ptr_array_new();
+    GPtrArray* v = g_ptr_array_new();
+    for (int i = 0; i < count; ++i) {
+        const char* equals = strchr(given[i], '=');
+        if (equals == NULL) continue;
+        g_ptr_array_add(k, g_strndup(given[i], (gsize)(equals - given[i])));
+        g_ptr_array_add(v, g_strdup(equals + 1));
+    }
+    g_ptr_array_add(k, NULL);
+    g_ptr_array_add(v, NULL);
+    *keys = (gchar**)g_ptr_array_free(k, FALSE);
+    *values = (gchar**)g_ptr_array_free(v, FALSE);
+}
+
+/* The value of key among the options, or NULL. */
+static const gchar* OptionValue(gchar** keys, gchar** values, const char* key) {
+    for (int i = 0; keys[i] != NULL; ++i) {
+        if (strcmp(keys[i], key) == 0) return values[i];
+    }
+    return NULL;
+}
+
+/* The image a save test starts from and its options, or NULL with a failure counted. */
+static GdkPixbuf* LoadToSave(const char* in, int count, char** given, gchar*** keys, gchar*** values) {
+    GError* error = NULL;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(in, &error);
+    CHECK(pixbuf != NULL, "%s: %s", in, error ? error->message : "no pixbuf");
+    g_clear_error(&error);
+    if (pixbuf != NULL) SaveOptions(count, given, keys, values);
+    return pixbuf;
+}
+
+static int Save(const char* in, const char* wpg, const char* png, int count, char** given) {
+    gchar** keys = NULL;
+    gchar** values = NULL;
+    GdkPixbuf* pixbuf = LoadToSave(in, count, given, &keys, &values);
+    if (pixbuf == NULL) return 1;
+    GError* error = NULL;
+
+    CHECK(gdk_pixbuf_savev(pixbuf, wpg, "wpg", keys, values, &error), "%s: %s", wpg,
+          error ? error->message : "no error");
+    g_clear_error(&error);
+    gchar* saved = NULL;
+    gsize saved_size = 0;
+    CHECK(g_file_get_contents(wpg, &saved, &saved_size, NULL), "%s: not written", wpg);
+    gchar* buffer = NULL;
+    gsize buffer_size = 0;
+    CHECK(gdk_pixbuf_save_to_bufferv(pixbuf, &buffer, &buffer_size, "wpg", keys, values, &error),
+          "to a buffer: %s", error ? error->message : "no error");
+    g_clear_error(&error);
+    CHECK(saved != NULL && buffer != NULL && buffer_size == saved_size && memcmp(saved, buffer, saved_size) == 0,
+          "the buffer's %zu bytes differ from the file's %zu", (size_t)buffer_size, (size_t)saved_size);
+
+    /* The PNG for `wpg encode`: the same pixels and dpi, nothing else asked of the PNG saver. */
+    const gchar* dpi_keys[3] = {NULL, NULL, NULL};
+    const gchar* dpi_values[3] = {NULL, NULL, NULL};
+    int dpi_count = 0;
+    const char* names[] = {"x-dpi", "y-dpi"};
+    const gchar* x_dpi = OptionValue(keys, values, "x-dpi");
+    const gchar* y_dpi = OptionValue(keys, values, "y-dpi");
+    if (x_dpi == NULL && y_dpi == NULL) {
+        x_dpi = gdk_pixbuf_get_option(pixbuf, "x-dpi");
+        y_dpi = gdk_pixbuf_get_option(pixbuf, "y-dpi");
+    }
+    const gchar* dpi[] = {x_dpi ? x_dpi : y_dpi, y_dpi ? y_dpi : x_dpi};
+    for (int i = 0; i < 2; ++i) {
+        if (dpi[i] == NULL) continue;
+        dpi_keys[dpi_count] = names[i];
+        dpi_values[dpi_count++] = dpi[i];
+    }
+    CHECK(gdk_pixbuf_savev(pixbuf, png, "png", (gchar**)dpi_keys, (gchar**)dpi_values, &error), "%s: %s", png,
+          error ? error->message : "no error");
+    g_clear_error(&error);
+
+    GdkPixbuf* back = gdk_pixbuf_new_from_file(wpg, &error);
+    CHECK(back != NULL, "%s does not load back: %s", wpg, error ? error->message : "no pixbuf");
+    g_clear_error(&error);
+    const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
+    if (back != NULL) {
+        guchar* expected = OverWhiteRgb(pixbuf);
+        CHECK(SamePixels(back, expected, width, height), "%s: pixels differ from %s's", wpg, in);
+        g_free(expected);
+        for (int i = 0; i < 2; ++i) {
+            const gchar* got = gdk_pixbuf_get_option(back, names[i]);
+            CHECK(g_strcmp0(got, dpi[i]) == 0, "%s: %s is %s, saved with %s", wpg, names[i], got ? got : "(none)",
+                  dpi[i] ? dpi[i] : "(none)");
+        }
+        g_object_unref(back);
+    }
+    printf("%s: %d x %d saved as %zu bytes of WPG, dpi %s\n", in, width, height, (size_t)saved_size,
+           dpi[0] ? dpi[0] : "(none)");
+    g_free(saved);
+    g_free(buffer);
+    g_strfreev(keys);
+    g_strfreev(values);
+    g_object_unref(pixbuf);
+    return failures;
+}
+
+static int SaveFails(const char* in, const char* words, int count, char** given) {
+    gchar** keys = NULL;
+    gchar** values = NULL;
+    GdkPixbuf* pixbuf = LoadToSave(in, count, given, &keys, &values);
+    if (pixbuf == NULL) return 1;
+    GError* error = NULL;
+    gchar* path = g_strconcat(in, ".refused.wpg", NULL);
+    CHECK(!gdk_pixbuf_savev(pixbuf, path, "wpg", keys, values, &error), "%s: the save succeeded", path);
+    CHECK(error != NULL && error->domain == GDK_PIXBUF_ERROR && strstr(error->message, words) != NULL,
+          "%s: error '%s', wanted '%s'", in, error ? error->message : "(none)", words);
+    if (error != NULL) printf("%s: %s\n", in, error->message);
+    g_clear_error(&error);
+    CHECK(!g_file_test(path, G_FILE_TEST_EXISTS), "%s was left behind", path);
+    gchar* buffer = NULL;
+    gsize size = 0;
+    CHECK(!gdk_pixbuf_save_to_bufferv(pixbuf, &buffer, &size, "wpg", keys, values, &error),
+          "the save to a buffer succeeded");
+    CHECK(error != NULL && strstr(error->message, words) != NULL, "to a buffer: error '%s', wanted '%s'",
+          error ? error->message : "(none)", words);
+    g_clear_error(&error);
+    g_free(buffer);
+    g_free(path);
+    g_strfreev(keys);
+    g_strfreev(values);
+    g_object_unref(pixbuf);
+    return failures;
+}
+
+static int Make(const char* kind, const char* png) {
+    GdkPixbuf* pixbuf = NULL;
+    if (strcmp(kind, "translucent") == 0) {
+        /* Five colors at alpha 0, 100, 200 and 255: fewer than 16 colors once laid over white. */
+        static const guchar colors[5][3] = {{0, 0, 0}, {255, 0, 0}, {0, 128, 255}, {255, 255, 255}, {30, 60, 90}};
+        static const guchar alphas[4] = {0, 100, 200, 255};
+        pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 37, 5);
+        for (int y = 0; y < 5; ++y) {
+            guchar* row = gdk_pixbuf_get_pixels(pixbuf) + (gsize)y * gdk_pixbuf_get_rowstride(pixbuf);
+            for (int x = 0; x < 37; ++x) {
+                memcpy(row + 4 * x, colors[(x + y) % 5], 3);
+                row[4 * x + 3] = alphas[(x / 5 + y) % 4];
+            }
+        }
+    } else if (strcmp(kind, "colors289") == 0) {
+        pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 17, 17);
+        for (int y = 0; y < 17; ++y) {
+            guchar* row = gdk_pixbuf_get_pixels(pixbuf) + (gsize)y * gdk_pixbuf_get_rowstride(pixbuf);
+            for (int x = 0; x < 17; ++x) {
+                row[3 * x] = (guchar)(x * 15);
+                row[3 * x + 1] = (guchar)(y * 15);
+                row[3 * x + 2] = 7;
+            }
+        }
+    }
+    CHECK(pixbuf != NULL, "no such kind: %s", kind);
+    if (pixbuf == NULL) return 1;
+    GError* error = NULL;
+    CHECK(gdk_pixbuf_save(pixbuf, png, "png", &error, NULL), "%s: %s", png, error ? error->message : "no error");
+    g_clear_error(&error);
+    g_object_unref(pixbuf);
+    return failures;
+}
+
 int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "format") == 0) return Format(argv[2]) != 0;
     if (argc == 5 && strcmp(argv[1], "good") == 0) return Good(argv[2], argv[3], (gsize)atol(argv[4])) != 0;
     if (argc == 4 && strcmp(argv[1], "bad") == 0) return Bad(argv[2], argv[3]) != 0;
-    fprintf(stderr, "usage: %s format FILE | good FILE PPM STEP | bad FILE WORDS\n", argv[0]);
+    if (argc >= 5 && strcmp(argv[1], "save") == 0) return Save(argv[2], argv[3], argv[4], argc - 5, argv + 5) != 0;
+    if (argc >= 4 && strcmp(argv[1], "save-fails") == 0) return SaveFails(argv[2], argv[3], argc - 4, argv + 4) != 0;
+    if (argc == 4 && strcmp(argv[1], "make") == 0) return Make(argv[2], argv[3]) != 0;
+    fprintf(stderr,
+            "usage: %s format FILE | good FILE PPM STEP | bad FILE WORDS | save IN OUT.wpg OUT.png [KEY=VALUE...] |\n"
+            "       save-fails IN WORDS [KEY=VALUE...] | make KIND OUT.png\n", argv[0]);
     return 2;
 }

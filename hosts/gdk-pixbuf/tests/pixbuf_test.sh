@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The WPG loader against gdk-pixbuf itself: the build's loaders cache (GDK_PIXBUF_MODULE_FILE)
 # and MIME database (XDG_DATA_DIRS), the C test over the samples and generated files with
-# `wpg decode` as the reference, damaged files, and gdk-pixbuf-thumbnailer.
+# `wpg decode` as the reference, damaged files, saves with `wpg encode` as the reference, and
+# gdk-pixbuf-thumbnailer.
 #   pixbuf_test.sh BUILD SOURCE     WPG_RUN_UNDER="valgrind ..." runs the C test under it
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -37,6 +38,33 @@ run bad "$work/bad-truncated.wpg" "truncated row data: the file ends before its 
 run bad "$work/bad-overrun.wpg" "damaged row data: a row runs past its width (result 0)"
 run bad "$work/bad-version.wpg" "not a WPG file with a raster bitmap that any WPG module reads"
 run bad "$work/bad-depth2.wpg" "unsupported depth: the file has 2 bits per pixel"
+
+# Saves: the same bytes as `wpg encode` of a PNG with the same pixels and dpi.
+saved() {  # saved IN [KEY=VALUE...]: save IN, encode its PNG twin, compare
+  local in="$1" depth=()
+  shift
+  for option in "$@"; do
+    case "$option" in depth=*) depth=(--depth "${option#depth=}") ;; esac
+  done
+  run save "$in" "$work/saved.wpg" "$work/saved.png" "$@"
+  "$bin/wpg" encode "${depth[@]}" "$work/saved.png" -o "$work/encoded.wpg" 2>/dev/null
+  cmp "$work/saved.wpg" "$work/encoded.wpg"
+}
+run make translucent "$work/translucent.png"
+run make colors289 "$work/colors289.png"
+for file in "$work"/*.wpg; do
+  case "$(basename "$file")" in bad-*|saved.wpg|encoded.wpg) continue ;; esac
+  saved "$file"
+done
+saved "$work/translucent.png" x-dpi=200
+saved "$work/lineart1.wpg" depth=4
+saved "$work/white-first1.wpg" depth=8 y-dpi=72
+run save-fails "$work/colors289.png" "has 289 colors; depth 8 holds at most 256"
+run save-fails "$work/poster4.wpg" "a 1-bit WPG file holds only black and white" depth=1
+run save-fails "$work/gradient8.wpg" "has 256 colors; depth 4 holds at most 16" depth=4
+run save-fails "$work/gradient8.wpg" "depth must be 1, 4 or 8, not '2'" depth=2
+run save-fails "$work/gradient8.wpg" "x-dpi must be a whole number from 1 to 65535, not '0'" x-dpi=0
+run save-fails "$work/gradient8.wpg" "y-dpi must be a whole number from 1 to 65535, not '65536'" y-dpi=65536
 
 if [ -z "${WPG_RUN_UNDER:-}" ]; then
   gdk-pixbuf-thumbnailer -s 64 "$work/gradient8.wpg" "$work/thumbnail.png"

@@ -1,0 +1,44 @@
+// The rule that turns an image's colors into a WPG file's color map and depth, shared by every
+// host that saves (wpg encode, the gdk-pixbuf saver):
+// - colors are 0xRRGGBB, alpha laid over white first;
+// - the color map lists the colors in ascending order, except that a 1-bit file is always
+//   black then white, so its color map and its bits agree for every reader;
+// - without a depth asked for, the file gets the smallest that holds them: 1 only for black
+//   and white, 4 for up to 16 colors, else 8; nothing is ever reduced to fit.
+#ifndef WPG_HOSTS_WPG_SAVE_COLORS_H
+#define WPG_HOSTS_WPG_SAVE_COLORS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
+const uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+// A sample of the given alpha laid over white, rounded.
+inline uint8_t OverWhite(uint8_t value, uint8_t alpha) {
+    return (uint8_t)((value * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+inline bool OnlyBlackAndWhite(const std::vector<uint32_t>& colors) {
+    for (uint32_t color : colors) {
+        if (color != kBlack && color != kWhite) return false;
+    }
+    return true;
+}
+
+// The most colors a file of the depth holds (2 at depth 1, which holds only black and white).
+inline size_t DepthColorLimit(int depth) { return depth == 8 ? 256 : depth == 4 ? 16 : 2; }
+
+// Whether a color map of these colors (count of them) fits a file of the depth.
+inline bool FitsDepth(const std::vector<uint32_t>& colors, size_t count, int depth) {
+    if (depth == 1) return OnlyBlackAndWhite(colors);
+    return count <= DepthColorLimit(depth);
+}
+
+// The depth a file of these colors gets when none is asked for; 8 may still not hold them.
+inline int SmallestDepth(const std::vector<uint32_t>& colors, size_t count) {
+    return FitsDepth(colors, count, 1) ? 1 : FitsDepth(colors, count, 4) ? 4 : 8;
+}
+
+#endif
