@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,8 +33,7 @@ struct PixbufSave {
     GdkPixbuf* pixbuf = nullptr;
     int32_t width = 0, height = 0, depth = 0;
     std::vector<uint32_t> colors;  // the file's color map, ascending
-    uint32_t last_color = 0xFFFFFFFFu;
-    uint8_t last_index = 0;
+    ColorIndexTable color_index;
     BitmapDescriptor source;
     BitmapDescriptor work;
     PaletteBlock palette;
@@ -124,15 +122,6 @@ void ListColors(GdkPixbuf* pixbuf, std::vector<uint32_t>* colors, size_t* count)
     }
 }
 
-uint8_t IndexOf(PixbufSave* save, uint32_t color) {
-    if (color == save->last_color) return save->last_index;
-    auto found = std::lower_bound(save->colors.begin(), save->colors.end(), color);
-    const uint8_t index = found != save->colors.end() && *found == color ? (uint8_t)(found - save->colors.begin()) : 0;
-    save->last_color = color;
-    save->last_index = index;
-    return index;
-}
-
 int32_t WPG_CALL PrepareRows(BitmapDescriptor*, BitmapDescriptor** work, int32_t, HostValue*,
                              uint8_t** row_buffer, int32_t, HostValue param_a, HostValue,
                              PaletteBlock** palette) {
@@ -155,8 +144,8 @@ int32_t WPG_CALL FetchRow(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buf
         const uint32_t color = ColorAt(row, channels, x);
         switch (save->depth) {
             case 1: row_buffer[x >> 3] |= (uint8_t)((color == kWhite ? 1 : 0) << (7 - (x & 7))); break;
-            case 4: row_buffer[x >> 1] |= (uint8_t)(IndexOf(save, color) << ((x & 1) ? 0 : 4)); break;
-            default: row_buffer[x] = IndexOf(save, color);
+            case 4: row_buffer[x >> 1] |= (uint8_t)(LookUpColorIndex(save->color_index, color) << ((x & 1) ? 0 : 4)); break;
+            default: row_buffer[x] = LookUpColorIndex(save->color_index, color);
         }
     }
     save->rows_fetched++;
@@ -191,6 +180,7 @@ gboolean PlanColors(PixbufSave* save, const SaveOptions& options, GError** error
                     std::to_string(DepthColorLimit(depth)) + " (the WPG saver never reduces colors)");
     }
     if (depth == 1) save->colors = {kBlack, kWhite};
+    BuildColorIndexTable(&save->color_index, save->colors);
     save->depth = depth;
     return TRUE;
 }

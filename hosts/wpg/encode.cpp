@@ -38,8 +38,7 @@ struct EncodeJob {
     bool palette_image = false;
     bool gray_image = false;        // gray PNGs: the index of each level straight from a table
     uint8_t index_of_gray[256];
-    uint32_t last_color = 0xFFFFFFFFu;
-    uint8_t last_index = 0;
+    ColorIndexTable color_index;    // RGB PNGs: the index of each color
     BitmapDescriptor source_descriptor;
     BitmapDescriptor work;
     PaletteBlock palette;
@@ -48,21 +47,12 @@ struct EncodeJob {
     std::string failure;
 };
 
-uint8_t IndexOf(EncodeJob* job, uint32_t color) {
-    if (color == job->last_color) return job->last_index;
-    auto found = std::lower_bound(job->colors.begin(), job->colors.end(), color);
-    uint8_t index = found != job->colors.end() && *found == color ? (uint8_t)(found - job->colors.begin()) : 0;
-    job->last_color = color;
-    job->last_index = index;
-    return index;
-}
-
 // The file's index for pixel x of a transformed row.
 inline uint8_t FileIndex(EncodeJob* job, const uint8_t* row, uint32_t x) {
     bool translucent = false;  // learnt on the first read
     if (job->palette_image) return job->index_of_palette[row[x]];
     const uint32_t color = ColorAt(*job->source, row, x, &translucent);
-    return job->gray_image ? job->index_of_gray[color & 0xFF] : IndexOf(job, color);
+    return job->gray_image ? job->index_of_gray[color & 0xFF] : LookUpColorIndex(job->color_index, color);
 }
 
 std::string PastPalette(size_t index, size_t entries) {
@@ -364,6 +354,7 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
     job.gray_image = !job.palette_image && source.channels <= 2;
     memset(job.index_of_gray, 0, sizeof job.index_of_gray);
     for (size_t i = 0; i < job.colors.size() && i < 256; ++i) job.index_of_gray[job.colors[i] & 0xFF] = (uint8_t)i;
+    BuildColorIndexTable(&job.color_index, job.colors);
 
     memset(&job.source_descriptor, 0, sizeof job.source_descriptor);
     job.source_descriptor.Width = (int32_t)source.width;

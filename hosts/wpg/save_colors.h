@@ -41,4 +41,39 @@ inline int SmallestDepth(const std::vector<uint32_t>& colors, size_t count) {
     return FitsDepth(colors, count, 1) ? 1 : FitsDepth(colors, count, 4) ? 4 : 8;
 }
 
+// Each color's index in a color map of at most 256 colors, by hashing: a row's pixels are
+// looked up one by one, and a binary search's unpredictable branches cost more than the rest
+// of a save. A color not in the map gives 0. Fixed arrays: nothing is allocated.
+struct ColorIndexTable {
+    enum { SLOTS = 1024, USED = 1u << 24 };  // a quarter full at most; USED marks a filled slot
+    uint32_t keys[SLOTS];                    // color | USED, 0 for an empty slot
+    uint8_t indices[SLOTS];
+};
+
+inline uint32_t ColorSlot(uint32_t color) {
+    return (color * 0x9E3779B1u) >> 22;  // the top 10 bits: one of SLOTS
+}
+
+// Fills table with the first 256 of colors, each at its position among them.
+inline void BuildColorIndexTable(ColorIndexTable* table, const std::vector<uint32_t>& colors) {
+    for (uint32_t& key : table->keys) key = 0;
+    for (size_t i = 0; i < colors.size() && i < 256; ++i) {
+        uint32_t slot = ColorSlot(colors[i]);
+        while (table->keys[slot] != 0 && table->keys[slot] != (colors[i] | ColorIndexTable::USED)) {
+            slot = (slot + 1) & (ColorIndexTable::SLOTS - 1);
+        }
+        if (table->keys[slot] != 0) continue;  // a repeated color keeps its first index
+        table->keys[slot] = colors[i] | ColorIndexTable::USED;
+        table->indices[slot] = (uint8_t)i;
+    }
+}
+
+inline uint8_t LookUpColorIndex(const ColorIndexTable& table, uint32_t color) {
+    const uint32_t key = color | ColorIndexTable::USED;
+    for (uint32_t slot = ColorSlot(color);; slot = (slot + 1) & (ColorIndexTable::SLOTS - 1)) {
+        if (table.keys[slot] == key) return table.indices[slot];
+        if (table.keys[slot] == 0) return 0;
+    }
+}
+
 #endif
