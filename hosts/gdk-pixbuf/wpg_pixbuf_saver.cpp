@@ -98,28 +98,16 @@ inline uint32_t ColorAt(const guchar* row, int channels, int32_t x) {
 
 // The first 256 colors of the pixbuf in ascending order, and how many it has in all.
 void ListColors(GdkPixbuf* pixbuf, std::vector<uint32_t>* colors, size_t* count) {
-    std::vector<uint64_t> seen((size_t)1 << 18, 0);  // a bit per 24-bit color
+    SeenColors seen;
     const int channels = gdk_pixbuf_get_n_channels(pixbuf);
     const int32_t width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
     const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
     const size_t stride = (size_t)gdk_pixbuf_get_rowstride(pixbuf);
     for (int32_t y = 0; y < height; ++y) {
         const guchar* row = pixels + (size_t)y * stride;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t color = ColorAt(row, channels, x);
-            seen[color >> 6] |= (uint64_t)1 << (color & 63);
-        }
+        for (int32_t x = 0; x < width; ++x) seen.Add(ColorAt(row, channels, x));
     }
-    *count = 0;
-    colors->clear();
-    for (size_t word = 0; word < seen.size(); ++word) {
-        uint64_t bits = seen[word];
-        *count += (size_t)__builtin_popcountll(bits);
-        while (bits != 0 && colors->size() < 256) {
-            colors->push_back((uint32_t)(word * 64 + (size_t)__builtin_ctzll(bits)));
-            bits &= bits - 1;
-        }
-    }
+    ListSeenColors(seen, colors, count);
 }
 
 int32_t WPG_CALL PrepareRows(BitmapDescriptor*, BitmapDescriptor** work, int32_t, HostValue*,

@@ -4,8 +4,9 @@
 //
 // Options: "depth" ("1", "4" or "8"; the smallest that holds the colors when absent), "x-dpi"
 // and "y-dpi" (whole numbers from 1 to 65535; one given alone sets both; when neither is, the
-// pixbuf's own x-dpi and y-dpi options, so a loaded file keeps its resolution, else 0: none). An image with more colors than the depth holds fails, naming the count:
-// nothing is quantized. Failures are GErrors in GDK_PIXBUF_ERROR whose message names the cause.
+// pixbuf's own x-dpi and y-dpi options, so a loaded file keeps its resolution, else 0: none).
+// An image with more colors than the depth holds fails, naming the count: nothing is
+// quantized. Failures are GErrors in GDK_PIXBUF_ERROR whose message names the cause.
 #ifndef WPG_HOSTS_GDK_PIXBUF_WPG_PIXBUF_SAVER_H
 #define WPG_HOSTS_GDK_PIXBUF_WPG_PIXBUF_SAVER_H
 

@@ -128,7 +128,7 @@ int32_t WPG_CALL ReleaseRows(BitmapDescriptor*, BitmapDescriptor** work, HostVal
 // What the first read of a gray or RGB image learns: the colors it uses, a bit per 24-bit color.
 struct FirstRead {
     PngSource* source = nullptr;
-    std::vector<uint64_t> seen;
+    SeenColors seen;
     bool translucent = false;
 };
 
@@ -136,7 +136,7 @@ bool NoteRow(void* context, const uint8_t* row, uint32_t count, uint32_t, uint32
     FirstRead* read = (FirstRead*)context;
     for (uint32_t x = 0; x < count; ++x) {
         const uint32_t color = ColorAt(*read->source, row, x, &read->translucent);
-        read->seen[color >> 6] |= (uint64_t)1 << (color & 63);
+        read->seen.Add(color);
     }
     return !InterruptRequested();
 }
@@ -160,7 +160,6 @@ bool ReadEveryRow(PngSource* s, PassRowVisitor visit, void* context, std::string
 // Reads a gray or RGB image once; false with *failure.
 bool ReadOnce(PngSource* s, FirstRead* read, std::string* failure) {
     read->source = s;
-    read->seen.assign((size_t)1 << 18, 0);
     return ReadEveryRow(s, NoteRow, read, failure);
 }
 
@@ -227,22 +226,6 @@ void ListUsedColors(const PngSource& s, const IndexRead& read, std::vector<uint3
         auto found = i < s.palette.size() ? std::lower_bound(colors->begin(), colors->end(), s.palette[i])
                                           : colors->end();
         index_of_palette[i] = found != colors->end() && *found == s.palette[i] ? (uint8_t)(found - colors->begin()) : 0;
-    }
-}
-
-// The colors a gray or RGB image uses: *count of them, the first 256 in ascending order.
-void ListColors(const FirstRead& read, std::vector<uint32_t>* colors, size_t* count) {
-    *count = 0;
-    colors->clear();
-    for (size_t word = 0; word < read.seen.size(); ++word) {
-        uint64_t bits = read.seen[word];
-        if (bits == 0) continue;
-        *count += (size_t)__builtin_popcountll(bits);
-        while (bits != 0 && colors->size() < 256) {
-            int bit = __builtin_ctzll(bits);
-            colors->push_back((uint32_t)(word * 64 + (size_t)bit));
-            bits &= bits - 1;
-        }
     }
 }
 
@@ -317,7 +300,7 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
     } else {
         FirstRead read;
         if (!ReadOnce(&first, &read, &failure)) return fail(failure);
-        ListColors(read, &job.colors, &color_count);
+        ListSeenColors(read.seen, &job.colors, &color_count);
         translucent = read.translucent;
     }
     if (read_again) {

@@ -41,6 +41,27 @@ inline int SmallestDepth(const std::vector<uint32_t>& colors, size_t count) {
     return FitsDepth(colors, count, 1) ? 1 : FitsDepth(colors, count, 4) ? 4 : 8;
 }
 
+// The distinct colors of an image as its pixels go by, a bit per 24-bit color (2 MiB).
+struct SeenColors {
+    std::vector<uint64_t> bits = std::vector<uint64_t>((size_t)1 << 18, 0);
+    void Add(uint32_t color) { bits[color >> 6] |= (uint64_t)1 << (color & 63); }
+};
+
+// The first 256 colors seen, in ascending order, and in *count how many were seen in all.
+inline void ListSeenColors(const SeenColors& seen, std::vector<uint32_t>* colors, size_t* count) {
+    *count = 0;
+    colors->clear();
+    for (size_t word = 0; word < seen.bits.size(); ++word) {
+        uint64_t bits = seen.bits[word];
+        if (bits == 0) continue;
+        *count += (size_t)__builtin_popcountll(bits);
+        while (bits != 0 && colors->size() < 256) {
+            colors->push_back((uint32_t)(word * 64 + (size_t)__builtin_ctzll(bits)));
+            bits &= bits - 1;
+        }
+    }
+}
+
 // Each color's index in a color map of at most 256 colors, by hashing: a row's pixels are
 // looked up one by one, and a binary search's unpredictable branches cost more than the rest
 // of a save. A color not in the map gives 0. Fixed arrays: nothing is allocated.
