@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "filter/exports.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/exports.h"
+#include "wpgfilter/result_codes.h"
 #include "fuzz/harness.h"
-#include "hosts/wpg/buffered_writer.h"
-#include "hosts/wpg/netpbm_out.h"
-#include "hosts/wpg/png_out.h"
-#include "reader/wpg_layout.h"
+#include "hosts/wpg/io/buffered_writer.h"
+#include "hosts/wpg/image/netpbm_out.h"
+#include "hosts/wpg/image/png_out.h"
+#include "modules/wpg1/wpg_layout.h"
 #include "tests/testkernel/test_kernel.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_records.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/host_records.h"
+#include "wpgfilter/result_codes.h"
 #include "hosts/gdk-pixbuf/wpg_modules.h"
-#include "hosts/wpg/results.h"
-#include "hosts/wpg/save_colors.h"
-#include "platform/imgkernel/memory_files.h"
-#include "reader/wpg_layout.h"
+#include "platform/host/result_words.h"
+#include "platform/host/save_colors.h"
+#include "wpgfilter/memory_files.h"
+#include "modules/wpg1/wpg_layout.h"
 
 namespace {
 

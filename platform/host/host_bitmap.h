@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "filter/host_records.h"
+#include "wpgfilter/host_records.h"
 
 typedef struct HostBitmap {
     BitmapDescriptor descriptor;  // first: found again from the descriptor's address

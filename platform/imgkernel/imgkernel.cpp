@@ -8,7 +8,7 @@
 
 #include <mutex>
 
-#include "filter/kernel_services.h"
+#include "wpgfilter/kernel_services.h"
 #include "platform/host/host_bitmap.h"
 #include "platform/imgkernel/memory_file_handles.h"
 

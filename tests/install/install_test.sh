@@ -16,8 +16,8 @@ if find "$scratch/root" -type f | grep -v "^$prefix/"; then
   echo "installed outside the prefix"; exit 1
 fi
 for file in lib/libwpgfilter.so lib/libimgkernel.so lib/pkgconfig/wpgfilter.pc \
-            include/wpgfilter/filter/host_records.h include/wpgfilter/filter/exports.h \
-            include/wpgfilter/platform/imgkernel/memory_files.h; do
+            include/wpgfilter/wpgfilter/host_records.h include/wpgfilter/wpgfilter/exports.h \
+            include/wpgfilter/wpgfilter/memory_files.h; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 if [ -e "$build/bin/libpixbufloader-wpg.so" ]; then

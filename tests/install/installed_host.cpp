@@ -7,11 +7,11 @@
 
 #include <vector>
 
-#include "filter/exports.h"
-#include "filter/kernel_services.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/exports.h"
+#include "wpgfilter/kernel_services.h"
+#include "wpgfilter/result_codes.h"
 #include "platform/host/host_bitmap.h"
-#include "platform/imgkernel/memory_files.h"
+#include "wpgfilter/memory_files.h"
 
 static int32_t WPG_CALL CountRow(HostValue context, BitmapDescriptor*, const uint8_t*, int32_t,
                                  int32_t, int32_t, HostValue) {
