@@ -10,7 +10,7 @@
 #include <stdint.h>
 
 #include "wpgfilter/kernel_services.h"
-#include "modules/wpg1/wpg_layout.h"
+#include "modules/common/wpg_words.h"
 
 static inline bool ReadExact(int32_t handle, uint8_t* bytes, uint32_t count) {
     return KernelRead(handle, bytes, count) == (int32_t)count;

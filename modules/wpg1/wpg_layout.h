@@ -7,6 +7,8 @@
 
 #include <stdint.h>
 
+#include "modules/common/wpg_words.h"
+
 // Header, 16 bytes:
 //   offset  size  saver writes   readers
 //   0       4     FF 57 50 43    require
@@ -20,25 +22,16 @@ enum {
     WPG_VERSION_OFFSET = 10,
     WPG_FORMAT_VERSION = 1
 };
-static const uint8_t kWpgSignature[4] = {0xFF, 0x57, 0x50, 0x43};
 static const uint8_t kWpgHeader[WPG_HEADER_SIZE] = {0xFF, 0x57, 0x50, 0x43, 0x10, 0x00, 0x00, 0x00,
                                                     0x01, 0x16, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-// Record: type byte, length field, payload. The length field:
-//   short   L (00..FE)                         payload L
-//   medium  FF, W (bit 15 clear)               payload W
-//   long    FF, H (bit 15 set), L              payload (H & 7FFF) * 65536 + L
+// Record: type byte, length field (modules/common/wpg_words.h), payload.
 enum {
     WPG_RECORD_BITMAP = 0x0B,
     WPG_RECORD_COLOR_MAP = 0x0E,
     WPG_RECORD_START = 0x0F,
     WPG_RECORD_END = 0x10,
     WPG_RECORD_PLACED_BITMAP = 0x14,
-
-    WPG_LENGTH_ESCAPE = 0xFF,
-    WPG_LENGTH_SHORT_MAX = 0xFE,
-    WPG_LENGTH_MEDIUM_MAX = 0x7FFF,
-    WPG_LENGTH_LONG_FLAG = 0x8000,
 
     // A placed bitmap record's five fields follow 10 bytes that readers pass over.
     WPG_PLACED_BITMAP_SKIP = 10,
@@ -64,10 +57,6 @@ enum {
     WPG_WRITER_MAX_RUN = 126
 };
 
-static inline uint16_t WpgGet16(const uint8_t* bytes) {
-    return (uint16_t)(bytes[0] | (bytes[1] << 8));
-}
-
 static inline void WpgPut16(uint8_t* bytes, uint32_t value) {
     bytes[0] = (uint8_t)(value & 0xFF);
     bytes[1] = (uint8_t)((value >> 8) & 0xFF);
@@ -79,11 +68,6 @@ static inline void WpgPutLongLength(uint8_t* bytes, uint32_t length) {
     bytes[1] = (uint8_t)(((length >> 24) & 0x7F) | 0x80);
     bytes[2] = (uint8_t)(length & 0xFF);
     bytes[3] = (uint8_t)((length >> 8) & 0xFF);
-}
-
-// Payload length of a long form from its two words.
-static inline uint32_t WpgLongLength(uint16_t high_word, uint16_t low_word) {
-    return ((uint32_t)(high_word & 0x7FFF) << 16) | low_word;
 }
 
 // Bytes of one uncompressed row; 0 for a depth with no stride (or a width of 0 or less).

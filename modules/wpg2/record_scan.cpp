@@ -2,7 +2,6 @@
 
 #include "wpgfilter/kernel_services.h"
 #include "modules/common/field_read.h"
-#include "modules/wpg1/wpg_layout.h"
 #include "modules/wpg2/wpg2_layout.h"
 
 namespace {

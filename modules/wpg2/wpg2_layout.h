@@ -2,7 +2,7 @@
 //
 // Every multi-byte integer is little-endian. The variable-length fields of a record header
 // (extension and length) take one, three or five bytes by the same rule as a version 1
-// record's length (modules/wpg1/wpg_layout.h): a byte below FF, or FF and a word with bit 15 clear,
+// record's length (modules/common/wpg_words.h): a byte below FF, or FF and a word with bit 15 clear,
 // or FF, a high word with bit 15 set and a low word.
 #ifndef WPG_WPG2_LAYOUT_H
 #define WPG_WPG2_LAYOUT_H
