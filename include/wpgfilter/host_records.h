@@ -89,10 +89,10 @@ typedef struct FileInfoRecord {
 
 // RowCallback flags: ROW_FLAGS_ALWAYS on every row, plus ROW_FLAG_FIRST on row 0 and
 // ROW_FLAG_LAST on the row whose index is the target's Height - 1.
-enum : int32_t { ROW_FLAGS_ALWAYS = 3, ROW_FLAG_FIRST = 4, ROW_FLAG_LAST = 8 };
+enum { ROW_FLAGS_ALWAYS = 3, ROW_FLAG_FIRST = 4, ROW_FLAG_LAST = 8 };
 // RowLayout values: a load writes ROW_LAYOUT_TOP_FIRST; a save fetches a source whose
 // RowLayout is ROW_LAYOUT_BOTTOM_FIRST from its last row up, any other from row 0 down.
-enum : int32_t { ROW_LAYOUT_TOP_FIRST = 1, ROW_LAYOUT_BOTTOM_FIRST = 4 };
+enum { ROW_LAYOUT_TOP_FIRST = 1, ROW_LAYOUT_BOTTOM_FIRST = 4 };
 
 // Host functions. RowCallback: flags as above; the row pointer is valid only during the
 // call. A result other than 1 stops the load.
@@ -180,9 +180,16 @@ typedef struct SaveRequest {
 }  // extern "C"
 #endif
 
-#ifdef __cplusplus
-#define WPG_AT(record, field, offset) \
-    static_assert(offsetof(record, field) == (offset), #record "." #field " offset")
+// The layout checks, in C++, C11 and C99 alike (C99 by an array of negative size).
+#if defined(__cplusplus)
+#define WPG_ABI_CHECK(condition, name) static_assert(condition, #name)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define WPG_ABI_CHECK(condition, name) _Static_assert(condition, #name)
+#else
+#define WPG_ABI_CHECK(condition, name) typedef char wpg_abi_check_##name[(condition) ? 1 : -1]
+#endif
+#define WPG_AT(record, field, offset) WPG_ABI_CHECK(offsetof(record, field) == (offset), record##_##field)
+#define WPG_SIZE(record, size) WPG_ABI_CHECK(sizeof(record) == (size), record##_size)
 
 WPG_AT(BitmapDescriptor, Width, 0x0C);
 WPG_AT(BitmapDescriptor, Height, 0x10);
@@ -192,10 +199,10 @@ WPG_AT(BitmapDescriptor, RowLayout, 0x30);
 WPG_AT(BitmapDescriptor, OrderCode, 0x34);
 WPG_AT(BitmapDescriptor, XResolution, 0x48);
 WPG_AT(BitmapDescriptor, YResolution, 0x4C);
-static_assert(sizeof(BitmapDescriptor) == 0x50, "BitmapDescriptor size");
+WPG_SIZE(BitmapDescriptor, 0x50);
 
 WPG_AT(PaletteBlock, Entries, 8);
-static_assert(sizeof(PaletteBlock) == 8 + 1024, "PaletteBlock size");
+WPG_SIZE(PaletteBlock, 8 + 1024);
 
 WPG_AT(FileInfoRecord, FormatCode, 0x04);
 WPG_AT(FileInfoRecord, Width, 0x28);
@@ -205,12 +212,12 @@ WPG_AT(FileInfoRecord, ImageSize, 0x38);
 WPG_AT(FileInfoRecord, CompressionName, 0x3C);
 WPG_AT(FileInfoRecord, XResolution, 0x74);
 WPG_AT(FileInfoRecord, YResolution, 0x78);
-static_assert(sizeof(FileInfoRecord) == 0x7C, "FileInfoRecord size");
+WPG_SIZE(FileInfoRecord, 0x7C);
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 WPG_AT(InfoRequest, FileHandle, 0x04);
 WPG_AT(InfoRequest, FileInfo, 0x08);
-static_assert(sizeof(InfoRequest) == 0x0C, "InfoRequest size");
+WPG_SIZE(InfoRequest, 0x0C);
 
 WPG_AT(LoadRequest, FileName, 0x00);
 WPG_AT(LoadRequest, Bitmap, 0x04);
@@ -218,7 +225,7 @@ WPG_AT(LoadRequest, RowCallback, 0x0C);
 WPG_AT(LoadRequest, CallbackData, 0x10);
 WPG_AT(LoadRequest, ReadBufferSize, 0x34);
 WPG_AT(LoadRequest, CallbackContext, 0x58);
-static_assert(sizeof(LoadRequest) == 0x5C, "LoadRequest size");
+WPG_SIZE(LoadRequest, 0x5C);
 
 WPG_AT(SaveRequest, FileName, 0x00);
 WPG_AT(SaveRequest, Bitmap, 0x04);
@@ -229,11 +236,11 @@ WPG_AT(SaveRequest, RowSourceParamB, 0x18);
 WPG_AT(SaveRequest, PrepareRows, 0x79D);
 WPG_AT(SaveRequest, ReleaseRows, 0x7A1);
 WPG_AT(SaveRequest, FetchRow, 0x7A5);
-static_assert(sizeof(SaveRequest) == 0x7A9, "SaveRequest size");
+WPG_SIZE(SaveRequest, 0x7A9);
 #elif UINTPTR_MAX == 0xFFFFFFFFFFFFFFFFu
 WPG_AT(InfoRequest, FileHandle, 0x04);
 WPG_AT(InfoRequest, FileInfo, 0x08);
-static_assert(sizeof(InfoRequest) == 0x10, "InfoRequest size");
+WPG_SIZE(InfoRequest, 0x10);
 
 WPG_AT(LoadRequest, FileName, 0x00);
 WPG_AT(LoadRequest, Bitmap, 0x08);
@@ -241,7 +248,7 @@ WPG_AT(LoadRequest, RowCallback, 0x18);
 WPG_AT(LoadRequest, CallbackData, 0x20);
 WPG_AT(LoadRequest, ReadBufferSize, 0x48);
 WPG_AT(LoadRequest, CallbackContext, 0x70);
-static_assert(sizeof(LoadRequest) == 0x78, "LoadRequest size");
+WPG_SIZE(LoadRequest, 0x78);
 
 WPG_AT(SaveRequest, FileName, 0x00);
 WPG_AT(SaveRequest, Bitmap, 0x08);
@@ -252,10 +259,11 @@ WPG_AT(SaveRequest, RowSourceParamB, 0x28);
 WPG_AT(SaveRequest, PrepareRows, 0x7B1);
 WPG_AT(SaveRequest, ReleaseRows, 0x7B9);
 WPG_AT(SaveRequest, FetchRow, 0x7C1);
-static_assert(sizeof(SaveRequest) == 0x7C9, "SaveRequest size");
+WPG_SIZE(SaveRequest, 0x7C9);
 #endif
 
+#undef WPG_SIZE
 #undef WPG_AT
-#endif  // __cplusplus
+#undef WPG_ABI_CHECK
 
 #endif

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "wpgfilter/kernel_services.h"
-#include "platform/host/host_bitmap.h"
+#include "wpgfilter/host_bitmap.h"
 #include "platform/imgkernel/memory_file_handles.h"
 
 namespace {
