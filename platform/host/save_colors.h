@@ -5,12 +5,13 @@
 //   black then white, so its color map and its bits agree for every reader;
 // - without a depth asked for, the file gets the smallest that holds them: 1 only for black
 //   and white, 4 for up to 16 colors, else 8; nothing is ever reduced to fit.
-#ifndef WPG_HOSTS_WPG_SAVE_COLORS_H
-#define WPG_HOSTS_WPG_SAVE_COLORS_H
+#ifndef WPG_PLATFORM_HOST_SAVE_COLORS_H
+#define WPG_PLATFORM_HOST_SAVE_COLORS_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 const uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
@@ -39,6 +40,22 @@ inline bool FitsDepth(const std::vector<uint32_t>& colors, size_t count, int dep
 // The depth a file of these colors gets when none is asked for; 8 may still not hold them.
 inline int SmallestDepth(const std::vector<uint32_t>& colors, size_t count) {
     return FitsDepth(colors, count, 1) ? 1 : FitsDepth(colors, count, 4) ? 4 : 8;
+}
+
+// Why a file of the depth cannot hold these colors (count of them), or "" when it can; nothing
+// is reduced to fit. depth_choice says how this host's user asks for a depth ("--depth 4 or 8"),
+// reducer who would have reduced them ("wpg").
+inline std::string DepthRefusal(int depth, const std::vector<uint32_t>& colors, size_t count,
+                                const char* depth_choice, const char* reducer) {
+    if (depth == 1 && !OnlyBlackAndWhite(colors)) {
+        return std::string("has colors other than black and white; a 1-bit WPG file holds only black and "
+                           "white (use ") + depth_choice + ")";
+    }
+    const size_t limit = DepthColorLimit(depth);
+    if (depth == 1 || count <= limit) return "";
+    return "has " + std::to_string(count) + (count == 1 ? " color" : " colors") + "; depth " +
+           std::to_string(depth) + " holds at most " + std::to_string(limit) + " (" + reducer +
+           " never reduces colors)";
 }
 
 // The distinct colors of an image as its pixels go by, a bit per 24-bit color (2 MiB).

@@ -72,3 +72,25 @@ TEST(ColorIndexTable, BlackAndWhiteMapOfADepth1File) {
 }
 
 }  // namespace
+
+// The depth rule every saving host states alike: what each depth refuses, in the host's words.
+TEST(DepthRefusal, EachDepthRefusesWhatItCannotHold) {
+    const std::vector<uint32_t> black_white = {kBlack, kWhite}, gray = {kBlack, 0x808080};
+    struct Case {
+        int depth;
+        const std::vector<uint32_t>* colors;
+        size_t count;
+        const char* refusal;
+    } cases[] = {
+        {1, &black_white, 2, ""},
+        {1, &gray, 2, "has colors other than black and white; a 1-bit WPG file holds only black and white (use --depth 4 or 8)"},
+        {4, &gray, 16, ""},
+        {4, &gray, 17, "has 17 colors; depth 4 holds at most 16 (wpg never reduces colors)"},
+        {8, &gray, 256, ""},
+        {8, &gray, 257, "has 257 colors; depth 8 holds at most 256 (wpg never reduces colors)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DepthRefusal(c.depth, *c.colors, c.count, "--depth 4 or 8", "wpg"), c.refusal)
+            << "depth " << c.depth << ", " << c.count << " colors";
+    }
+}

@@ -24,12 +24,14 @@
 #include "hosts/wpg/image/pixel_limit.h"
 #include "hosts/wpg/io/safe_output.h"
 #include "platform/host/save_colors.h"
+#include "platform/host/save_rows.h"
 #include "hosts/wpg/io/signals.h"
 #include "modules/wpg1/wpg_layout.h"
 
 namespace {
 
-struct EncodeJob {
+// The row source (platform/host/save_rows.h) and what FetchRow needs to fill its rows.
+struct EncodeJob : SaveRows {
     std::string input;
     PngSource* source = nullptr;
     int32_t depth = 0;
@@ -39,11 +41,6 @@ struct EncodeJob {
     bool gray_image = false;        // gray PNGs: the index of each level straight from a table
     uint8_t index_of_gray[256];
     ColorIndexTable color_index;    // RGB PNGs: the index of each color
-    BitmapDescriptor source_descriptor;
-    BitmapDescriptor work;
-    PaletteBlock palette;
-    std::vector<uint8_t> row_buffer;
-    int32_t rows_fetched = 0;
     std::string failure;
 };
 
@@ -80,20 +77,10 @@ bool PlaceIndices(void* context, const uint8_t* row, uint32_t count, uint32_t y,
     return !InterruptRequested();
 }
 
-int32_t WPG_CALL PrepareRows(BitmapDescriptor*, BitmapDescriptor** work, int32_t, HostValue*,
-                             uint8_t** row_buffer, int32_t, HostValue param_a, HostValue,
-                             PaletteBlock** palette) {
-    EncodeJob* job = (EncodeJob*)param_a;
-    *work = &job->work;
-    *row_buffer = job->row_buffer.data();
-    *palette = &job->palette;
-    return 1;
-}
-
 int32_t WPG_CALL FetchRow(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buffer,
                           int32_t row_index, int32_t, HostValue, HostValue param_a, HostValue,
                           PaletteBlock*) {
-    EncodeJob* job = (EncodeJob*)param_a;
+    EncodeJob* job = static_cast<EncodeJob*>(SaveRowsOf(param_a));
     if (InterruptRequested()) return STOP_INTERRUPTED;
     if (row_index != job->rows_fetched) return STOP_ROW_ORDER;
     PngSource* s = job->source;
@@ -114,14 +101,6 @@ int32_t WPG_CALL FetchRow(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buf
         }
     }
     job->rows_fetched++;
-    return 1;
-}
-
-int32_t WPG_CALL ReleaseRows(BitmapDescriptor*, BitmapDescriptor** work, HostValue*,
-                             uint8_t** row_buffer, PaletteBlock** palette) {
-    *work = nullptr;
-    *row_buffer = nullptr;
-    *palette = nullptr;
     return 1;
 }
 
@@ -243,10 +222,6 @@ bool PaletteNeedsFirstRead(const PngSource& s, int asked_depth) {
     return !FitsDepth(s.palette, s.palette.size(), smallest);
 }
 
-std::string Plural(size_t count, const char* word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
 struct EncodeBatch {
     const Module* module;
     const BatchOptions* options;
@@ -314,15 +289,8 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
     if (depth == 0) {
         depth = SmallestDepth(job.colors, color_count);
     }
-    if (depth == 1 && !OnlyBlackAndWhite(job.colors)) {
-        return fail("has colors other than black and white; a 1-bit WPG file holds only black and "
-                    "white (use --depth 4 or 8)");
-    }
-    const size_t limit = DepthColorLimit(depth);
-    if (depth != 1 && color_count > limit) {
-        return fail("has " + Plural(color_count, "color") + "; depth " + std::to_string(depth) +
-                    " holds at most " + std::to_string(limit) + " (wpg never reduces colors)");
-    }
+    failure = DepthRefusal(depth, job.colors, color_count, "--depth 4 or 8", "wpg");
+    if (!failure.empty()) return fail(failure);
 
     // Depth 1 always gets black first, so the file's color map and its bits agree for every
     // reader (the saver would otherwise complement the rows of a white-first palette).
@@ -339,22 +307,8 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
     for (size_t i = 0; i < job.colors.size() && i < 256; ++i) job.index_of_gray[job.colors[i] & 0xFF] = (uint8_t)i;
     BuildColorIndexTable(&job.color_index, job.colors);
 
-    memset(&job.source_descriptor, 0, sizeof job.source_descriptor);
-    job.source_descriptor.Width = (int32_t)source.width;
-    job.source_descriptor.Height = (int32_t)source.height;
-    job.source_descriptor.BitsPerPixel = depth;
-    job.source_descriptor.RowLayout = ROW_LAYOUT_TOP_FIRST;  // the order the PNG's rows come in
-    job.work = job.source_descriptor;
-    job.work.ColorCount = (int32_t)color_count;
-    job.work.XResolution = source.x_dpi;
-    job.work.YResolution = source.y_dpi;
-    memset(&job.palette, 0, sizeof job.palette);
-    for (size_t i = 0; i < job.colors.size() && i < 256; ++i) {
-        job.palette.Entries[i][PALETTE_RED] = (uint8_t)(job.colors[i] >> 16);
-        job.palette.Entries[i][PALETTE_GREEN] = (uint8_t)(job.colors[i] >> 8);
-        job.palette.Entries[i][PALETTE_BLUE] = (uint8_t)job.colors[i];
-    }
-    job.row_buffer.assign((size_t)WpgStride((int32_t)source.width, depth) + 1, 0);
+    SetUpSaveRows(&job, (int32_t)source.width, (int32_t)source.height, depth, job.colors, color_count,
+                  source.x_dpi, source.y_dpi);
     job.depth = depth;
     job.source = &source;
     if (source.interlaced) {
@@ -368,14 +322,7 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
     if (!temporary.Create(output, WRITE_BY_NAME, &failure) || !temporary.CloseDescriptor(&failure)) return fail(failure);
 
     SaveRequest request;
-    memset(&request, 0, sizeof request);
-    request.FileName = temporary.path().c_str();
-    request.Bitmap = &job.source_descriptor;
-    request.FileDepth = depth;
-    request.RowSourceParamA = (HostValue)&job;
-    request.PrepareRows = PrepareRows;
-    request.FetchRow = FetchRow;
-    request.ReleaseRows = ReleaseRows;
+    SetUpSaveRequest(&request, &job, temporary.path().c_str(), FetchRow);
     errno = 0;
     int32_t result = batch->module->save(&request);
     if (result != RESULT_SUCCESS) {
