@@ -295,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Pixel for pixel the PPM of the same rows.
     PixelExpander expander;
     std::string why;
-    WPG_REQUIRE(expander.Start(FORMAT_PPM, d.width, d.depth, d.colors, d.color_count, &why));
+    WPG_REQUIRE(expander.Start(NETPBM_PPM, d.width, d.depth, d.colors, d.color_count, &why));
     WPG_REQUIRE(expander.RowBytes() == (size_t)d.width * 3);
     std::vector<uint8_t> ppm(expander.RowBytes() + PixelExpander::kSlack);
     for (int32_t y = 0; y < d.height; ++y) {

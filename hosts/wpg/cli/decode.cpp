@@ -1,5 +1,5 @@
-// wpg decode: WPG to PNG (palette PNG at the file's own depth) or netpbm, one row at a time
-// straight from the module's RowCallback.
+// wpg decode: WPG to any output format (image/output_format.h: PNG at the file's own depth,
+// netpbm), one row at a time straight from the module's RowCallback into the format's ImageOutput.
 #include <string.h>
 #include <unistd.h>
 
@@ -14,9 +14,8 @@
 #include "hosts/wpg/cli/commands.h"
 #include "hosts/wpg/cli/file_info.h"
 #include "hosts/wpg/cli/module_loader.h"
-#include "hosts/wpg/image/netpbm_out.h"
 #include "hosts/wpg/cli/paths.h"
-#include "hosts/wpg/image/png_out.h"
+#include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/report.h"
 #include "platform/host/result_words.h"
 #include "hosts/wpg/image/pixel_limit.h"
@@ -31,19 +30,18 @@ enum { READ_BUFFER_SIZE = 1 << 16 };
 
 struct DecodeJob {
     std::string input;
-    OutputFormat format = FORMAT_PNG;
+    const OutputFormat* format = nullptr;
     HostBitmap target;       // the load's target; the kernel installs the palette beside it
     BufferedWriter* writer = nullptr;
     int32_t width = 0, height = 0, depth = 0;
     int32_t rows = 0;
     bool started = false;
     std::string failure;     // why our callback stopped the load
-    PngOutput png;
-    int threads = 1;         // compressing the PNG
+    std::unique_ptr<ImageOutput> output;
+    int threads = 1;         // compressing the output
     bool gray_warning = false;  // no color map: the pixels are shown as grays
     uint8_t colors[256][3];  // red, green, blue of every index the rows can hold
     int32_t color_count = 0; // entries of colors that the file defines
-    PixelExpander expander;
 };
 
 // Takes the colors the module installed; a 4- or 8-bit file without a color map gets grays.
@@ -72,45 +70,28 @@ void TakePalette(DecodeJob* job) {
 
 std::string WriterFailure(const BufferedWriter& writer) { return DescribeWriteError(writer.error()); }
 
-// Why the output stopped: the file's write, or else libpng.
+// Why the output stopped: the file's write, or else the format's own reason.
 std::string OutputFailure(const DecodeJob& job) {
-    return job.writer->failed() ? WriterFailure(*job.writer) : "PNG writer: " + job.png.error();
+    return job.writer->failed() ? WriterFailure(*job.writer) : job.output->Failure();
 }
 
 bool StartOutput(DecodeJob* job) {
     TakePalette(job);
-    switch (job->format) {
-        case FORMAT_PNG: {
-            PngPicture picture;
-            picture.width = job->width;
-            picture.height = job->height;
-            picture.depth = job->depth;
-            picture.colors = job->colors;
-            picture.color_count = job->color_count;
-            picture.x_dpi = job->target.descriptor.XResolution;
-            picture.y_dpi = job->target.descriptor.YResolution;
-            picture.threads = job->threads;
-            if (!job->png.Start(job->writer, picture)) {
-                job->failure = OutputFailure(*job);
-                return false;
-            }
-            return true;
-        }
-        default: {
-            std::string why;
-            if (!job->expander.Start(job->format, job->width, job->depth, job->colors,
-                                     job->color_count, &why)) {
-                job->failure = why;
-                return false;
-            }
-            std::string header = job->expander.Header(job->height);
-            if (!job->writer->Write(header.data(), header.size())) {
-                job->failure = WriterFailure(*job->writer);
-                return false;
-            }
-            return true;
-        }
+    OutputPicture picture;
+    picture.width = job->width;
+    picture.height = job->height;
+    picture.depth = job->depth;
+    picture.colors = job->colors;
+    picture.color_count = job->color_count;
+    picture.x_dpi = job->target.descriptor.XResolution;
+    picture.y_dpi = job->target.descriptor.YResolution;
+    picture.threads = job->threads;
+    job->output = job->format->make();
+    if (!job->output->Start(job->writer, picture)) {
+        job->failure = OutputFailure(*job);
+        return false;
     }
+    return true;
 }
 
 int32_t TakeRow(DecodeJob* job, const uint8_t* row, int32_t row_index) {
@@ -120,18 +101,7 @@ int32_t TakeRow(DecodeJob* job, const uint8_t* row, int32_t row_index) {
         job->started = true;
     }
     if (row_index != job->rows || row_index >= job->height) return 1;
-    bool written;
-    if (job->format == FORMAT_PNG) {
-        written = job->png.Row(row);
-    } else {
-        uint8_t* to = job->writer->Reserve(job->expander.RowBytes() + PixelExpander::kSlack);
-        written = to != nullptr;
-        if (written) {
-            job->expander.Expand(row, to);
-            job->writer->Commit(job->expander.RowBytes());
-        }
-    }
-    if (!written) {
+    if (!job->output->Row(row)) {
         job->failure = OutputFailure(*job);
         return STOP_WRITE_FAILED;
     }
@@ -143,7 +113,7 @@ struct DecodeBatch {
     const ModuleList* modules;
     const BatchOptions* options;
     std::vector<std::string> outputs;
-    std::vector<OutputFormat> formats;
+    std::vector<const OutputFormat*> formats;
     int threads_per_file = 1;
 };
 
@@ -215,9 +185,9 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     int32_t result = module->load(&request);
 
     bool ok = result == RESULT_SUCCESS && job.started && job.rows == job.height;
-    if (ok && job.format == FORMAT_PNG && !job.png.End()) {
+    if (ok && !job.output->End()) {
         ok = false;
-        failure = "PNG writer: " + job.png.error();
+        failure = job.output->Failure();
     }
     if (ok && !writer.Flush()) {
         ok = false;
@@ -271,14 +241,14 @@ int RunDecode(const BatchOptions& options, const std::string& format_name) {
     batch.modules = modules;
     batch.options = &options;
     for (const std::string& input : options.inputs) {
-        OutputFormat format;
+        const OutputFormat* format;
         std::string output;
         if (options.output == "-") {
             output = "-";
-            format = format_name.empty() ? FORMAT_PPM : FormatByName(format_name);
+            format = format_name.empty() ? &StreamFormat() : FormatByName(format_name);
         } else if (options.output.empty() || IsDirectory(options.output)) {
-            format = format_name.empty() ? FORMAT_PNG : FormatByName(format_name);
-            std::string named = ReplaceExtension(input, FormatExtension(format));
+            format = format_name.empty() ? &DefaultFormat() : FormatByName(format_name);
+            std::string named = ReplaceExtension(input, format->extension);
             output = options.output.empty() ? named : options.output + "/" + BaseName(named);
         } else {
             output = options.output;

@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
             }
         } else if (command == "decode" && arg == "--format") {
             const char* text = value("--format");
-            if (text == nullptr || FormatByName(text) == FORMAT_UNKNOWN) {
-                return Usage("--format takes png, ppm, pgm or pbm", help);
+            if (text == nullptr || FormatByName(text) == nullptr) {
+                return Usage("--format takes " + FormatNames(), help);
             }
             format = text;
         } else if (command == "decode" && arg == "--threads") {

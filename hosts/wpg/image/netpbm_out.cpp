@@ -2,12 +2,12 @@
 
 #include <string.h>
 
-bool PixelExpander::Start(OutputFormat format, int32_t width, int32_t depth,
+bool PixelExpander::Start(NetpbmKind format, int32_t width, int32_t depth,
                           const uint8_t (*colors)[3], int32_t color_count, std::string* why) {
     format_ = format;
     width_ = width;
     depth_ = depth;
-    if (format == FORMAT_PBM) {
+    if (format == NETPBM_PBM) {
         if (depth != 1) {
             *why = "PBM holds only 1-bit images; this one has " + std::to_string(depth) + " bits";
             return false;
@@ -17,7 +17,7 @@ bool PixelExpander::Start(OutputFormat format, int32_t width, int32_t depth,
         row_bytes_ = (size_t)(width + 7) / 8;
         return true;
     }
-    if (format == FORMAT_PGM) {
+    if (format == NETPBM_PGM) {
         for (int32_t i = 0; i < color_count; ++i) {
             if (colors[i][0] != colors[i][1] || colors[i][1] != colors[i][2]) {
                 *why = "PGM holds only grays; color " + std::to_string(i) + " of the palette is not gray";
@@ -25,7 +25,7 @@ bool PixelExpander::Start(OutputFormat format, int32_t width, int32_t depth,
             }
         }
     }
-    channels_ = format == FORMAT_PGM ? 1 : 3;
+    channels_ = format == NETPBM_PGM ? 1 : 3;
     pixels_per_byte_ = 8 / depth;
     bytes_per_source_byte_ = (size_t)pixels_per_byte_ * channels_;
     row_bytes_ = (size_t)width * channels_;
@@ -55,9 +55,9 @@ bool PixelExpander::Start(OutputFormat format, int32_t width, int32_t depth,
 }
 
 std::string PixelExpander::Header(int32_t height) const {
-    const char* magic = format_ == FORMAT_PBM ? "P4" : format_ == FORMAT_PGM ? "P5" : "P6";
+    const char* magic = format_ == NETPBM_PBM ? "P4" : format_ == NETPBM_PGM ? "P5" : "P6";
     std::string header = std::string(magic) + "\n" + std::to_string(width_) + " " + std::to_string(height) + "\n";
-    if (format_ != FORMAT_PBM) header += "255\n";
+    if (format_ != NETPBM_PBM) header += "255\n";
     return header;
 }
 
@@ -69,7 +69,7 @@ static inline bool EightEqual(const uint8_t* bytes) {
 }
 
 void PixelExpander::Expand(const uint8_t* row, uint8_t* out) const {
-    if (format_ == FORMAT_PBM) {
+    if (format_ == NETPBM_PBM) {
         if (invert_bits_) {
             for (size_t i = 0; i < row_bytes_; ++i) out[i] = (uint8_t)~row[i];
         } else {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/wpg/image/output_format.h"
+// The three netpbm formats PixelExpander writes.
+enum NetpbmKind { NETPBM_PPM, NETPBM_PGM, NETPBM_PBM };
 
 // Expands rows of 1, 4 or 8 bits per pixel through a table built once per image: each source
 // byte maps to the output bytes of all the pixels it holds, so a row costs one table copy per
@@ -17,7 +18,7 @@
 class PixelExpander {
 public:
     // false with *why when the image does not fit the format (PGM needs grays, PBM 1 bit).
-    bool Start(OutputFormat format, int32_t width, int32_t depth, const uint8_t (*colors)[3],
+    bool Start(NetpbmKind format, int32_t width, int32_t depth, const uint8_t (*colors)[3],
                int32_t color_count, std::string* why);
     std::string Header(int32_t height) const;
     size_t RowBytes() const { return row_bytes_; }
@@ -26,7 +27,7 @@ public:
     static const size_t kSlack = 2;
 
 private:
-    OutputFormat format_ = FORMAT_PPM;
+    NetpbmKind format_ = NETPBM_PPM;
     int32_t width_ = 0;
     int32_t depth_ = 8;
     size_t row_bytes_ = 0;

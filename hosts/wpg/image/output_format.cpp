@@ -1,25 +1,46 @@
 #include "hosts/wpg/image/output_format.h"
 
-OutputFormat FormatByName(const std::string& name) {
-    if (name == "png") return FORMAT_PNG;
-    if (name == "ppm") return FORMAT_PPM;
-    if (name == "pgm") return FORMAT_PGM;
-    if (name == "pbm") return FORMAT_PBM;
-    return FORMAT_UNKNOWN;
-}
+// Each format's ImageOutput, defined in its own file.
+std::unique_ptr<ImageOutput> MakePngImageOutput();
+std::unique_ptr<ImageOutput> MakePpmImageOutput();
+std::unique_ptr<ImageOutput> MakePgmImageOutput();
+std::unique_ptr<ImageOutput> MakePbmImageOutput();
 
-OutputFormat FormatByExtension(const std::string& extension) {
-    if (extension == ".ppm" || extension == ".pnm") return FORMAT_PPM;
-    if (extension == ".pgm") return FORMAT_PGM;
-    if (extension == ".pbm") return FORMAT_PBM;
-    return FORMAT_PNG;
-}
+namespace {
 
-const char* FormatExtension(OutputFormat format) {
-    switch (format) {
-        case FORMAT_PPM: return ".ppm";
-        case FORMAT_PGM: return ".pgm";
-        case FORMAT_PBM: return ".pbm";
-        default: return ".png";
+// The first is the default, the second what standard output gets.
+const OutputFormat kFormats[] = {
+    {"png", ".png", nullptr, MakePngImageOutput},
+    {"ppm", ".ppm", ".pnm", MakePpmImageOutput},
+    {"pgm", ".pgm", nullptr, MakePgmImageOutput},
+    {"pbm", ".pbm", nullptr, MakePbmImageOutput},
+};
+
+}  // namespace
+
+const OutputFormat* FormatByName(const std::string& name) {
+    for (const OutputFormat& format : kFormats) {
+        if (name == format.name) return &format;
     }
+    return nullptr;
+}
+
+const OutputFormat* FormatByExtension(const std::string& extension) {
+    for (const OutputFormat& format : kFormats) {
+        if (extension == format.extension || (format.also != nullptr && extension == format.also)) return &format;
+    }
+    return &DefaultFormat();
+}
+
+const OutputFormat& DefaultFormat() { return kFormats[0]; }
+const OutputFormat& StreamFormat() { return kFormats[1]; }
+
+std::string FormatNames() {
+    std::string names;
+    const size_t count = sizeof kFormats / sizeof kFormats[0];
+    for (size_t i = 0; i < count; ++i) {
+        names += i == 0 ? "" : i + 1 == count ? " or " : ", ";
+        names += kFormats[i].name;
+    }
+    return names;
 }
