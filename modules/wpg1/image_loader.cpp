@@ -6,7 +6,7 @@
 #include "modules/common/load_target.h"
 #include "wpgfilter/result_codes.h"
 #include "modules/wpg1/header_scan.h"
-#include "modules/wpg1/read_buffer.h"
+#include "modules/wpg1/row_data.h"
 #include "modules/wpg1/row_decoder.h"
 #include "modules/wpg1/wpg_layout.h"
 

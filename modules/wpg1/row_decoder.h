@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "modules/wpg1/read_buffer.h"
+#include "modules/wpg1/row_data.h"
 
 // The row being decoded: bytes that would land past the buffer's end are dropped.
 typedef struct RowBuffer {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "wpgfilter/kernel_services.h"
-#include "modules/wpg1/read_buffer.h"
+#include "modules/wpg1/row_data.h"
 #include "modules/wpg1/row_decoder.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/reference_decoder.h"
