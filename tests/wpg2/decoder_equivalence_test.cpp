@@ -12,7 +12,8 @@ using namespace wpg2test;
 namespace {
 
 // Codes of every kind, mostly of one-byte elements (the fast path's), now and then an element
-// size of 2 or 3 and back, an XOR, a repeat-row where a row starts; long enough for the rows.
+// size of 2 or 3 and back, an XOR code anywhere in a row, a repeat-row where a row starts; long
+// enough for the rows.
 Bytes GeneratedStream(uint32_t seed, size_t stride, size_t height) {
     SeededRandom random(seed);
     Bytes out;
@@ -37,11 +38,7 @@ Bytes GeneratedStream(uint32_t seed, size_t stride, size_t height) {
             out.push_back((uint8_t)n);
             produced += (n + 1) * element;
         } else if (pick < 85) {
-            const uint32_t n = random.Below(8);
-            out.push_back(0x7E);
-            out.push_back((uint8_t)n);
-            for (size_t k = 0; k < (n + 1) * element; ++k) out.push_back((uint8_t)random.Below(256));
-            produced += (n + 1) * element;
+            out.push_back(0x7E);  // one byte: the codes after it to the row's end XOR the row above
         } else if (pick < 90) {
             element = element == 1 ? 2 + random.Below(2) : 1;
             out.push_back(0x7D);
