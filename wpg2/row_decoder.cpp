@@ -128,11 +128,11 @@ RowOutcome StartCode(Decoder* d, uint32_t position, uint32_t* repeat) {
 }
 
 // The fast path, for elements of one byte: while a whole code surely lies in the read buffer
-// short of its last byte (so that taking it cannot refill it) and its bytes surely fit the row
-// (so that nothing carries over), codes are decoded straight from the buffer, XORed with the
-// row above after an XOR code. Literals, runs, zeros, ones, repeat-runs and XOR codes go this
-// way; any other code stops it.
-enum { LONGEST_FAST_CODE = 1 + (WPG2_CODE_LITERAL_MAX + 1), LONGEST_FAST_OUTPUT = 256 };
+// short of its last byte (so that taking it cannot refill it), codes whose bytes fit what is
+// left of the row (so that nothing carries over) are decoded straight from the buffer, XORed
+// with the row above after an XOR code. Literals, runs, zeros, ones, repeat-runs and XOR codes
+// go this way; any other code, or one that would run past the row, stops it.
+enum { LONGEST_FAST_CODE = 1 + (WPG2_CODE_LITERAL_MAX + 1) };
 
 template <bool kXorAbove>
 uint32_t DecodeFast(Decoder* d, uint32_t position) {
@@ -148,9 +148,11 @@ uint32_t DecodeFast(Decoder* d, uint32_t position) {
     bool last_run_narrow = true;
     for (uint32_t i = 1; i < WPG2_ELEMENT_SIZE_MAX; ++i) last_run_narrow = last_run_narrow && d->last_run[i] == 0;
     uint32_t next = in->position;
-    while (stride - position >= LONGEST_FAST_OUTPUT && valid - next > LONGEST_FAST_CODE) {
+    while (position < stride && valid - next > LONGEST_FAST_CODE) {
+        const uint32_t room = stride - position;
         const uint32_t code = bytes[next];
         if (code <= WPG2_CODE_LITERAL_MAX) {
+            if (code >= room) break;
             const uint8_t* from = bytes + next + 1;
             if (kXorAbove) {
                 for (uint32_t i = 0; i <= code; ++i) row[position + i] ^= from[i];
@@ -189,6 +191,8 @@ uint32_t DecodeFast(Decoder* d, uint32_t position) {
         } else {
             break;
         }
+        // The slow path takes the code again; setting the last run twice leaves it the same.
+        if (count > room) break;
         if (kXorAbove) {
             // Zeros under XOR are the row above as it stands: nothing to do.
             if (value != 0) {

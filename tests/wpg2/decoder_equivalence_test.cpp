@@ -54,9 +54,11 @@ Bytes GeneratedStream(uint32_t seed, size_t stride, size_t height) {
 }
 
 TEST(Wpg2DecoderEquivalence, GeneratedStreamsAsTheReference) {
-    for (uint32_t seed = 1; seed <= 12; ++seed) {
+    // Rows wider than any code's bytes, and rows as narrow as the real files' (230), where the
+    // fast path hands over to the slow one wherever a code would run past the row.
+    for (uint32_t seed = 1; seed <= 18; ++seed) {
         const int bits = seed % 3 == 0 ? 1 : 8;
-        const int width = bits == 1 ? 4100 : 700 + (int)seed;
+        const int width = seed > 12 ? 90 + 40 * (int)(seed - 12) : bits == 1 ? 4100 : 700 + (int)seed;
         const size_t stride = Wpg2RowBytes(width, bits);
         const size_t height = 9;
         const Bytes codes = GeneratedStream(seed, stride, height);
@@ -86,6 +88,34 @@ TEST(Wpg2DecoderEquivalence, FastRunNarrowsAWiderStoredElement) {
     ASSERT_EQ(reference.result, 1);
     ASSERT_EQ(Bytes(reference.rows[0].begin(), reference.rows[0].begin() + 8), Hex("11 00 22 11 11 00 00 00"));
     const Bytes file = Wpg2Builder().Palette(0, MakeColors(256)).BitmapData(600, 1, 4, 1, codes).End().bytes;
+    for (uint32_t buffer : {1u, 129u, 65536u}) {
+        ResetAll();
+        LoadSetup setup;
+        setup.read_buffer_size = buffer;
+        const LoadOutcome out = LoadWpg2(file, setup);
+        ASSERT_EQ(out.result, 1) << buffer;
+        EXPECT_EQ(RowsOf(out), reference.rows) << "buffer " << buffer;
+    }
+}
+
+// Codes that run one byte past a 300-byte row, a literal and a fill, with XOR and without: the
+// fast path leaves each to the slow one, whose last byte starts the next row.
+TEST(Wpg2DecoderEquivalence, CodesOneBytePastTheRow) {
+    Bytes literal51, literal49;
+    for (uint8_t i = 1; i <= 51; ++i) literal51.push_back(i);
+    for (uint8_t i = 0x41; i < 0x41 + 49; ++i) literal49.push_back(i);
+    const Bytes codes = Concat({Hex("FC 10  FC 20  32"), literal51,          // 250 + 51: 01..33, 33 on
+                                Hex("7E  FF FF  7F 2B"),                     // 1 + 256 + 44: a zero on
+                                Hex("00 AA  7E  FC 05  FC 06  30"), literal49,  // 2 + 250 + 49: 71 on
+                                Hex("7F FF  7F 2A"), Bytes(200, 0x00)});     // 1 + 256 + 43
+    const size_t stride = 300;
+    const Wpg2Decoded reference = ReferenceWpg2Decode(codes, stride, 4, 1);
+    ASSERT_EQ(reference.result, 1);
+    EXPECT_EQ(reference.rows[1][0], 0x33);
+    EXPECT_EQ(reference.rows[1][299], 0x32);  // the row above, under zeros XORed
+    EXPECT_EQ(Bytes(reference.rows[2].begin(), reference.rows[2].begin() + 3), Hex("00 AA EA"));
+    EXPECT_EQ(reference.rows[3][0], 0x71);
+    const Bytes file = Wpg2Builder().Palette(0, MakeColors(256)).BitmapData(300, 4, 4, 1, codes).End().bytes;
     for (uint32_t buffer : {1u, 129u, 65536u}) {
         ResetAll();
         LoadSetup setup;
