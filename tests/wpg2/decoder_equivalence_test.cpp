@@ -53,6 +53,18 @@ Bytes GeneratedStream(uint32_t seed, size_t stride, size_t height) {
     return out;
 }
 
+// The file loads to rows at every read buffer size given.
+void ExpectRowsAtBufferSizes(const Bytes& file, const std::vector<Bytes>& rows, std::initializer_list<uint32_t> buffers) {
+    for (uint32_t buffer : buffers) {
+        ResetAll();
+        LoadSetup setup;
+        setup.read_buffer_size = buffer;
+        const LoadOutcome out = LoadWpg2(file, setup);
+        ASSERT_EQ(out.result, 1) << "buffer " << buffer;
+        ASSERT_EQ(RowsOf(out), rows) << "buffer " << buffer;
+    }
+}
+
 TEST(Wpg2DecoderEquivalence, GeneratedStreamsAsTheReference) {
     // Rows wider than any code's bytes, and rows as narrow as the real files' (230), where the
     // fast path hands over to the slow one wherever a code would run past the row.
@@ -66,14 +78,8 @@ TEST(Wpg2DecoderEquivalence, GeneratedStreamsAsTheReference) {
         ASSERT_EQ(reference.result, 1) << seed;
         const Bytes file = Wpg2Builder().Palette(0, MakeColors(256))
                                .BitmapData((uint16_t)width, (uint16_t)height, Wpg2DepthCode(bits), 1, codes).End().bytes;
-        for (uint32_t buffer : {1u, 127u, 128u, 129u, 130u, 200u, 1000u, 65536u}) {
-            ResetAll();
-            LoadSetup setup;
-            setup.read_buffer_size = buffer;
-            const LoadOutcome out = LoadWpg2(file, setup);
-            ASSERT_EQ(out.result, 1) << "seed " << seed << " buffer " << buffer;
-            ASSERT_EQ(RowsOf(out), reference.rows) << "seed " << seed << " buffer " << buffer;
-        }
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ExpectRowsAtBufferSizes(file, reference.rows, {1u, 127u, 128u, 129u, 130u, 200u, 1000u, 65536u});
     }
 }
 
@@ -88,14 +94,7 @@ TEST(Wpg2DecoderEquivalence, FastRunNarrowsAWiderStoredElement) {
     ASSERT_EQ(reference.result, 1);
     ASSERT_EQ(Bytes(reference.rows[0].begin(), reference.rows[0].begin() + 8), Hex("11 00 22 11 11 00 00 00"));
     const Bytes file = Wpg2Builder().Palette(0, MakeColors(256)).BitmapData(600, 1, 4, 1, codes).End().bytes;
-    for (uint32_t buffer : {1u, 129u, 65536u}) {
-        ResetAll();
-        LoadSetup setup;
-        setup.read_buffer_size = buffer;
-        const LoadOutcome out = LoadWpg2(file, setup);
-        ASSERT_EQ(out.result, 1) << buffer;
-        EXPECT_EQ(RowsOf(out), reference.rows) << "buffer " << buffer;
-    }
+    ExpectRowsAtBufferSizes(file, reference.rows, {1u, 129u, 65536u});
 }
 
 // Codes that run one byte past a 300-byte row, a literal and a fill, with XOR and without: the
@@ -116,14 +115,7 @@ TEST(Wpg2DecoderEquivalence, CodesOneBytePastTheRow) {
     EXPECT_EQ(Bytes(reference.rows[2].begin(), reference.rows[2].begin() + 3), Hex("00 AA EA"));
     EXPECT_EQ(reference.rows[3][0], 0x71);
     const Bytes file = Wpg2Builder().Palette(0, MakeColors(256)).BitmapData(300, 4, 4, 1, codes).End().bytes;
-    for (uint32_t buffer : {1u, 129u, 65536u}) {
-        ResetAll();
-        LoadSetup setup;
-        setup.read_buffer_size = buffer;
-        const LoadOutcome out = LoadWpg2(file, setup);
-        ASSERT_EQ(out.result, 1) << buffer;
-        EXPECT_EQ(RowsOf(out), reference.rows) << "buffer " << buffer;
-    }
+    ExpectRowsAtBufferSizes(file, reference.rows, {1u, 129u, 65536u});
 }
 
 // Cut anywhere, a generated stream gives the reference's rows up to where it runs out.
