@@ -39,6 +39,8 @@ TEST(Wpg2RealFiles, DecodeAsGraphicsMagickDoes) {
         if (file.empty()) GTEST_SKIP() << "no " << c.name << ".WPG in " << kRealDir;
         // One-byte reads keep every code on the byte-at-a-time path; the default takes the fast one.
         for (uint32_t buffer : {1u, 129u, 65536u}) {
+            // Swept, a load of one-byte reads is thousands of loads of 35,000 calls each.
+            if (buffer != 65536 && getenv("WPG_FAULT_SWEEP") != nullptr) continue;
             ResetAll();
             LoadSetup setup;
             setup.read_buffer_size = buffer;
