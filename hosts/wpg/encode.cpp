@@ -425,7 +425,7 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
         const std::string cause = !job.failure.empty() ? job.failure
                                 : result == RESULT_WRITE_FAILED && errno == EFBIG ? DescribeWriteError(EFBIG)
                                                                                   : DescribeSaveResult(result);
-        return fail(cause + " (result " + std::to_string(result) + ")");
+        return fail(cause);
     }
     if (job.rows_fetched != (int32_t)source.height) {
         return fail("the module took " + std::to_string(job.rows_fetched) + " of " +

@@ -37,10 +37,9 @@ const Module* QueryInfo(const ModuleList* modules, const std::string& path, File
     KernelClose(handle);
     if (accepted != nullptr) return accepted;
 
-    const std::string code = " (result " + std::to_string(result) + ")";
     const std::string kind_words = DescribeFileKind(kind);
     if (!kind_words.empty()) {
-        *failure = kind_words + code;
+        *failure = kind_words;
     } else if (kind.version != 0 && modules->ForVersion(kind.version) == nullptr) {
         // A WPG file whose version's module could not be loaded.
         std::string missing;
@@ -49,7 +48,7 @@ const Module* QueryInfo(const ModuleList* modules, const std::string& path, File
         }
         *failure = "a WPG " + std::to_string(kind.version) + " file, but " + missing;
     } else {
-        *failure = DescribeLoadResult(result, false) + code;
+        *failure = DescribeLoadResult(result, false);
     }
     return nullptr;
 }

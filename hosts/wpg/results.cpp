@@ -19,7 +19,7 @@ std::string DescribeLoadResult(int32_t result, bool scanned, int32_t depth) {
         case STOP_WRITE_FAILED: return "cannot write the output";
         case STOP_INTERRUPTED: return "interrupted";
         case STOP_FORMAT: return "the image does not fit the output format";
-        default: return "failed";
+        default: return "failed with result " + std::to_string(result);
     }
 }
 
@@ -32,7 +32,7 @@ std::string DescribeSaveResult(int32_t result) {
         case STOP_INTERRUPTED: return "interrupted";
         case STOP_BAD_PNG: return "truncated or damaged PNG row data";
         case STOP_ROW_ORDER: return "rows asked for out of order";
-        default: return "failed";
+        default: return "failed with result " + std::to_string(result);
     }
 }
 

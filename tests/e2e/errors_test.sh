@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Failures: one line per file naming it and the cause with the module's result code, the
-# others still converted, exit status 1; usage errors exit 2; an existing output survives a
-# failed conversion and no temporary file is left.
+# Failures: one line per file, "wpg: FILE: CAUSE" in words alike for every command and cause
+# (no result code, whether the module or wpg found the fault), the others still converted, exit
+# status 1; usage errors exit 2; an existing output survives a failed conversion and no
+# temporary file is left.
 source "$(dirname "$0")/lib.sh"
 
 cp "$SAMPLES"/*.wpg .
@@ -15,14 +16,17 @@ printf '\xffWPC\x10\x00\x00\x00\x01\x16\x01\x00\x00\x00\x00\x00\x0f\x06\x01\x00\
 # input | what stderr says
 while IFS='|' read -r input message; do
   run 1 "$WPG" decode "$input" -o out.png
-  expect_in err.txt "wpg: $input: $message"
-  [ "$(wc -l < err.txt)" -eq 1 ] || fail "$input: expected one line of failure, got: $(cat err.txt)"
+  [ "$(cat err.txt)" = "wpg: $input: $message" ] || fail "$input: expected the one line '$message', got: $(cat err.txt)"
   [ ! -e out.png ] || fail "$input: a failed decode left out.png"
+  # info reads the header only: the same line where the header is at fault.
+  case $input in truncated.wpg|overrun.wpg) continue ;; esac
+  run 1 "$WPG" info "$input"
+  [ "$(cat err.txt)" = "wpg: $input: $message" ] || fail "info $input: expected the one line '$message', got: $(cat err.txt)"
 done <<'TABLE'
-text.wpg|not a WPG file (result -9)
-truncated.wpg|truncated row data: the file ends before its last row (result -9)
-depth2.wpg|unsupported depth: the file has 2 bits per pixel (result -27)
-overrun.wpg|damaged row data: a row runs past its width (result 0)
+text.wpg|not a WPG file
+truncated.wpg|truncated row data: the file ends before its last row
+depth2.wpg|unsupported depth: the file has 2 bits per pixel
+overrun.wpg|damaged row data: a row runs past its width
 missing.wpg|cannot open the file: No such file or directory
 TABLE
 
@@ -40,16 +44,26 @@ fi
 "$HELPER" make pal8 64 64 pal256.png && cp pal256.png cutpal256.png && "$HELPER" cut cutpal256.png $(( $(stat -c %s pal256.png) - 200 ))
 "$HELPER" make rgb16 64 64 rgb.png && cp rgb.png cutrgb.png && "$HELPER" cut cutrgb.png 300
 cp text.wpg text.png
+# Palette indices past the PLTE at every depth, found as the module asks for rows (1, 2 and 4
+# bits: the PLTE fits the depth) or by the read that learns the colors (8 bits).
+"$HELPER" palette 1 1 0=FF0000 0,1 9 4 badpal1.png
+"$HELPER" palette 2 3 0=FF0000,1=00FF00,2=0000FF 0,1,2,3 9 4 badpal2.png
+"$HELPER" palette 4 5 - 0,9 9 4 badpal4.png
+"$HELPER" palette 8 20 - 0,30 9 4 badpal8.png
 while IFS='|' read -r input message; do
   run 1 "$WPG" encode "$input" -o out.wpg
-  expect_in err.txt "wpg: $input: $message"
+  [ "$(cat err.txt)" = "wpg: $input: $message" ] || fail "$input: expected the one line '$message', got: $(cat err.txt)"
   [ ! -e out.wpg ] || fail "$input: a failed encode left out.wpg"
 done <<'TABLE'
 text.png|not a PNG file
-cutpal.png|truncated PNG: the file ends early (result -1003)
+cutpal.png|truncated PNG: the file ends early
 cutpal256.png|truncated PNG: the file ends early
 cutrgb.png|truncated PNG: the file ends early
 missing.png|cannot open the file: No such file or directory
+badpal1.png|uses palette index 1, past the 1 entry of its PLTE
+badpal2.png|uses palette index 3, past the 3 entries of its PLTE
+badpal4.png|uses palette index 9, past the 5 entries of its PLTE
+badpal8.png|uses palette index 30, past the 20 entries of its PLTE
 TABLE
 run 1 "$WPG" encode rgb.png -o no/such/folder.wpg
 expect_in err.txt "wpg: rgb.png: cannot write to no/such: No such file or directory"

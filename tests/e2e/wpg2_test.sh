@@ -54,13 +54,13 @@ while IFS='|' read -r input message; do
   expect_in err.txt "wpg: $input: $message"
   [ ! -e out.png ] || fail "$input: a refused decode left out.png"
 done <<'TABLE'
-vector1.wpg|a vector drawing: wpg converts raster images only (result -9)
-vector2.wpg|a vector drawing: wpg converts raster images only (result -9)
-vector2_no_end.wpg|a vector drawing: wpg converts raster images only (result -9)
-deep.wpg|a WPG 2 bitmap of 24 bits per pixel: wpg reads 1, 2, 4 and 8 bits per pixel (result -27)
-letter.doc|an OLE compound document (as Office files are), not a WPG file (result -9)
-version3.wpg|a WPG file of version 3: wpg reads versions 1 and 2 (result -9)
-words.wpg|not a WPG file (result -9)
+vector1.wpg|a vector drawing: wpg converts raster images only
+vector2.wpg|a vector drawing: wpg converts raster images only
+vector2_no_end.wpg|a vector drawing: wpg converts raster images only
+deep.wpg|a WPG 2 bitmap of 24 bits per pixel: wpg reads 1, 2, 4 and 8 bits per pixel
+letter.doc|an OLE compound document (as Office files are), not a WPG file
+version3.wpg|a WPG file of version 3: wpg reads versions 1 and 2
+words.wpg|not a WPG file
 TABLE
 
 # Without the WPG 2 module a WPG 2 file says so, and WPG 1 files still convert.
