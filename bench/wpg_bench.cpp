@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -173,7 +174,14 @@ void PrintPeakBlocks() {
     }
 }
 
+// The folder is made, with its parents, when it does not exist yet.
 int WriteInputs(const std::string& folder, bool quarter) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        fprintf(stderr, "wpg_bench: cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
+        return 1;
+    }
     for (const std::string& name : wpgbench::ImageNames()) {
         const BenchImage image = wpgbench::MakeImage(name, quarter ? wpgbench::Image(name).height / 4 : 0);
         const std::string file = "write_" + name + ".wpg";
