@@ -434,7 +434,7 @@ void PutChunk(FILE* file, const char* type, const std::vector<uint8_t>& data) {
                                (uint8_t)(data.size() >> 8), (uint8_t)data.size()};
     fwrite(length, 1, 4, file);
     fwrite(type, 1, 4, file);
-    fwrite(data.data(), 1, data.size(), file);
+    if (!data.empty()) fwrite(data.data(), 1, data.size(), file);
     uLong crc = crc32(crc32(0, (const Bytef*)type, 4), data.data(), (uInt)data.size());
     const uint8_t crc_bytes[4] = {(uint8_t)(crc >> 24), (uint8_t)(crc >> 16), (uint8_t)(crc >> 8), (uint8_t)crc};
     fwrite(crc_bytes, 1, 4, file);

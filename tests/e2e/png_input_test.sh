@@ -152,8 +152,8 @@ done
 for laced in "" interlace; do
   for type in gray rgb pal; do
     name=long-$type${laced:+-laced}
-    "$HELPER" overlong $type 13 11 0 $name-plain.png $laced
-    "$HELPER" overlong $type 13 11 64 $name.png $laced
+    "$HELPER" overlong $type 13 11 0 $name-plain.png $laced && "$HELPER" overlong $type 13 11 64 $name.png $laced ||
+      fail "could not make $name"
     run 0 "$WPG" encode $name-plain.png
     [ ! -s err.txt ] || fail "$name-plain: warned: $(cat err.txt)"
     run 0 "$WPG" encode $name.png
@@ -162,8 +162,7 @@ for laced in "" interlace; do
     cmp -s $name.wpg $name-plain.wpg || fail "$name: not the WPG of the same rows without the extra data"
   done
 done
-"$HELPER" overlong gray 1 1 4096 dot.png
-"$HELPER" overlong gray 1 1 0 dot-plain.png
+"$HELPER" overlong gray 1 1 4096 dot.png && "$HELPER" overlong gray 1 1 0 dot-plain.png || fail "could not make dot"
 run 0 "$WPG" encode dot.png dot-plain.png -o .
 expect_in err.txt "wpg: dot.png: warning: extra image data after the last row ignored"
 cmp -s dot.wpg dot-plain.wpg || fail "dot: not the WPG of the same pixel without the extra data"
