@@ -135,6 +135,16 @@ if [ $can_limit -eq 1 ]; then
   [ $status -eq 1 ] || fail "roomy: exited $status, expected 1 (134 is an abort)"
   expect_in err.txt "wpg: roomy.png: out of memory for the interlaced image's 245 MiB"
   [ -f good.wpg ] && [ ! -e roomy.wpg ] || fail "roomy: the batch did not go on as it should"
+  # ... found before any row is decoded: cut in its rows (behind a 1 MiB text chunk, so that its
+  # bytes can still hold it), it still fails for memory and not for its end.
+  python3 - <<'PY'
+import struct, zlib
+def chunk(kind, data): return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+png = open('roomy.png', 'rb').read()
+open('roomy-cut.png', 'wb').write(png[:33] + chunk(b'tEXt', b'Comment\0' + b'x' * (1 << 20)) + png[33:-100000])
+PY
+  limited 200000 "$WPG" encode roomy-cut.png > out.txt 2> err.txt
+  expect_in err.txt "wpg: roomy-cut.png: out of memory for the interlaced image's 245 MiB"
 fi
 # Interlaced images of every kind give the pixels of the same image written plainly, held at
 # their own depth where it is under 8 bits.
