@@ -6,6 +6,7 @@
 #include <png.h>
 #include <stdio.h>
 #include <string.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <fstream>
@@ -204,14 +205,7 @@ void PutBig32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = (uint8_t)(value >> (24 - 8 * i));
 }
 
-uint32_t Crc(const uint8_t* bytes, size_t count) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
+uint32_t Crc(const uint8_t* bytes, size_t count) { return (uint32_t)crc32(0, bytes, (uInt)count); }
 
 // IHDR is the first chunk: its height at 20, its CRC at 29, the next chunk at 33.
 enum { IHDR_HEIGHT = 20, IHDR_CRC = 29, AFTER_IHDR = 33 };
