@@ -48,6 +48,7 @@ struct EncodeJob {
     HeldImage held;                 // interlaced PNGs: the image, in HeldBits bits a pixel
     uint8_t index_of_held[256];     // the file index of each held value, learnt as they are held
     bool held_known[256];
+    bool held_verbatim = false;     // the held rows are the file's rows: same bits, each value its own index
     std::vector<uint8_t> values;    // a row of held values, a byte each
     int32_t rows_fetched = 0;
     std::string failure;
@@ -128,6 +129,12 @@ int32_t WPG_CALL FetchRow(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buf
     if (InterruptRequested()) return STOP_INTERRUPTED;
     if (row_index != job->rows_fetched) return STOP_ROW_ORDER;
     PngSource* s = job->source;
+    if (job->held_verbatim) {
+        memset(row_buffer, 0, job->row_buffer.size());
+        memcpy(row_buffer, HeldRow(job->held, (uint32_t)row_index), job->held.stride);
+        job->rows_fetched++;
+        return 1;
+    }
     const uint8_t* row = job->values.data();
     if (s->interlaced) {
         GetHeldRow(job->held, (uint32_t)row_index, job->values.data());
@@ -403,6 +410,12 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
         job.values.resize(source.width);
         if (!ReadPasses(&source, PlaceIndices, &job)) {
             return fail(!job.failure.empty() ? job.failure : InterruptRequested() ? "interrupted" : ReadFailure(source));
+        }
+        // A WPG row packs its indices from the high bits down, as the held rows do.
+        job.held_verbatim = job.held.bits_per_pixel == depth;
+        for (size_t v = 0; v < 256 && job.held_verbatim; ++v) {
+            const bool used = !HeldAsSamples(source) || job.held_known[v];
+            job.held_verbatim = !used || job.index_of_held[v] == v;
         }
     }
 

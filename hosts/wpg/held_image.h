@@ -28,6 +28,8 @@ struct HeldImage {
 bool AllocateHeld(HeldImage* image, uint32_t width, uint32_t height, int bits_per_pixel, std::string* failure);
 // Sets pixels (x0 + i dx, y) for i < count, each set once, to values[i] (which fit the bits).
 void PutHeldRow(HeldImage* image, uint32_t y, uint32_t x0, uint32_t dx, const uint8_t* values, uint32_t count);
+// Row y as it is held: stride bytes.
+inline const uint8_t* HeldRow(const HeldImage& image, uint32_t y) { return image.bits.get() + (size_t)y * image.stride; }
 // Row y's values, a byte each, into values[0] to values[width - 1].
 void GetHeldRow(const HeldImage& image, uint32_t y, uint8_t* values);
 

@@ -147,8 +147,9 @@ PY
   expect_in err.txt "wpg: roomy-cut.png: out of memory for the interlaced image's 245 MiB"
 fi
 # Interlaced images of every kind give the pixels of the same image written plainly, held at
-# their own depth where it is under 8 bits.
-for kind in pal1 pal2 pal4 pal8few gray1 gray2 gray4 gray16 grayalpha rgb200 rgba; do
+# their own depth where it is under 8 bits, and copied as they are held where those are the
+# WPG's rows (gray1, gray4, bw1; not wb1, whose indices swap).
+for kind in pal1 bw1 wb1 pal2 pal4 pal8few gray1 gray2 gray4 gray16 grayalpha rgb200 rgba; do
   "$HELPER" make $kind 29 13 plain-$kind.png
   "$HELPER" make $kind 29 13 laced-$kind.png 0 interlace
   run 0 "$WPG" encode laced-$kind.png -o laced-$kind.wpg
