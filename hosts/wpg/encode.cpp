@@ -438,7 +438,7 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
         const std::string cause = !job.failure.empty() ? job.failure
                                 : result == RESULT_WRITE_FAILED && errno == EFBIG ? DescribeWriteError(EFBIG)
                                                                                   : DescribeSaveResult(result);
-        return fail(cause);
+        return fail(FailureCause(cause, result));
     }
     if (job.rows_fetched != (int32_t)source.height) {
         return fail("the module took " + std::to_string(job.rows_fetched) + " of " +
