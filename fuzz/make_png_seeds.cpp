@@ -1,11 +1,14 @@
 // Writes the PNG seeds of the PNG fuzz targets under the folder given (fuzz_make_png_seeds
 // fuzz/corpus/png_in): small images of every color type and bit depth PNG allows, plain and
 // interlaced, between them carrying every ancillary chunk (and one chunk of nobody's), written
-// through libpng. Run once by hand; the seeds are kept in the repository.
+// through libpng; then image data that goes on past the last row, and the chunks libpng warns
+// about. Run once by hand; the seeds are kept in the repository.
 #include <png.h>
 #include <stdio.h>
 #include <string.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -166,7 +169,7 @@ void WriteRawChunks(png_structp png, unsigned chunks) {
     }
 }
 
-Bytes Png(const Format& f, bool interlaced, unsigned chunks) {
+Bytes Png(const Format& f, bool interlaced, unsigned chunks, uint32_t height = kHeight) {
     Bytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -176,7 +179,7 @@ Bytes Png(const Format& f, bool interlaced, unsigned chunks) {
         return Bytes();
     }
     png_set_write_fn(png, &out, Collect, Flush);
-    png_set_IHDR(png, info, kWidth, kHeight, f.bit_depth, f.color_type,
+    png_set_IHDR(png, info, kWidth, height, f.bit_depth, f.color_type,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (f.color_type == PNG_COLOR_TYPE_PALETTE) {
@@ -190,12 +193,46 @@ Bytes Png(const Format& f, bool interlaced, unsigned chunks) {
     png_write_info(png, info);
     std::vector<Bytes> rows;
     std::vector<png_bytep> pointers;
-    for (uint32_t y = 0; y < kHeight; ++y) rows.push_back(Row(f, y));
+    for (uint32_t y = 0; y < height; ++y) rows.push_back(Row(f, y));
     for (Bytes& row : rows) pointers.push_back(row.data());
     png_write_image(png, pointers.data());
     png_write_end(png, nullptr);  // every chunk went before the image data
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+void PutBig32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = (uint8_t)(value >> (24 - 8 * i));
+}
+
+uint32_t Crc(const uint8_t* bytes, size_t count) { return (uint32_t)crc32(0, bytes, (uInt)count); }
+
+// IHDR is the first chunk: its height at 20, its CRC at 29, the next chunk at 33.
+enum { IHDR_HEIGHT = 20, IHDR_CRC = 29, AFTER_IHDR = 33 };
+
+// A PNG of twice the rows whose IHDR declares kHeight: its image data goes on past the last row.
+Bytes Overlong(const Format& f) {
+    Bytes png = Png(f, false, 0, 2 * kHeight);
+    if (png.size() < AFTER_IHDR) return Bytes();
+    PutBig32(&png[IHDR_HEIGHT], kHeight);
+    PutBig32(&png[IHDR_CRC], Crc(&png[12], 17));
+    return png;
+}
+
+// A chunk put just before the image data (after PLTE); bad_crc: its CRC wrong.
+Bytes WithChunk(Bytes png, const char* type, const Bytes& data, bool bad_crc) {
+    const uint8_t idat[] = {'I', 'D', 'A', 'T'};
+    const auto found = std::search(png.begin() + std::min(png.size(), (size_t)AFTER_IHDR), png.end(), idat, idat + 4);
+    if (found == png.end()) return Bytes();
+    const size_t at = (size_t)(found - png.begin()) - 4;  // the IDAT's length field
+    Bytes chunk(8);
+    PutBig32(&chunk[0], (uint32_t)data.size());
+    memcpy(&chunk[4], type, 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    chunk.resize(chunk.size() + 4);
+    PutBig32(&chunk[chunk.size() - 4], Crc(&chunk[4], 4 + data.size()) ^ (bad_crc ? 1u : 0u));
+    png.insert(png.begin() + at, chunk.begin(), chunk.end());
+    return png;
 }
 
 void Put(const std::string& path, const Bytes& bytes) {
@@ -224,6 +261,16 @@ int main(int argc, char** argv) {
             Put(folder + "/" + f.name + (interlaced ? "_adam7" : ""), Png(f, interlaced != 0, chunks));
         }
         Put(folder + "/" + f.name + "_every_chunk", Png(f, false, EVERY & ~PHYS_NO_UNIT));
+        Put(folder + "/" + f.name + "_overlong", Overlong(f));
     }
+    // What libpng warns about and drops: a tRNS longer than the PLTE, a pHYs with a wrong CRC, a
+    // PLTE of 300 entries in an RGB image.
+    const Format& palette4 = kFormats[9];
+    const Format& gray8 = kFormats[3];
+    const Format& rgb8 = kFormats[5];
+    Put(folder + "/palette4_long_trns", WithChunk(Png(palette4, false, 0), "tRNS", Bytes(20, 0), false));
+    const Bytes phys = {0, 0, 0x2E, 0x23, 0, 0, 0x2E, 0x23, 1};  // 11811 per meter: 300 dpi
+    Put(folder + "/gray8_phys_bad_crc", WithChunk(Png(gray8, false, 0), "pHYs", phys, true));
+    Put(folder + "/rgb8_plte300", WithChunk(Png(rgb8, false, 0), "PLTE", Bytes(900, 7), false));
     return 0;
 }

@@ -1,6 +1,6 @@
 // The PNG reading of wpg encode on arbitrary bytes, as encode reads a file: OpenPng, then the
-// color of every pixel of every row, rows pass by pass into the byte-per-pixel indices when the
-// PNG is interlaced. Whatever the bytes, a failure is a message; the sizes stay a WPG's; rows
+// color of every pixel of every row, rows pass by pass into a held image when the PNG is
+// interlaced (at its own depth under 8 bits, as encode holds palette and gray images). Whatever the bytes, a failure is a message; the sizes stay a WPG's; rows
 // are as long as the header says; and no input under 1 KiB holds more than 64 MiB of heap at
 // once (the sanitizer's allocator counts it).
 #include <fcntl.h>
@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "fuzz/harness.h"
+#include "hosts/wpg/image/held_image.h"
 #include "hosts/wpg/image/pixel_limit.h"
 #include "hosts/wpg/image/png_in.h"
 
@@ -40,12 +42,13 @@ void PutInput(const uint8_t* data, size_t size) {
 
 struct Visit {
     PngSource* source;
+    HeldImage* held;
     uint64_t colors;  // a sum of every color read, so that no read is left out
     bool outside;     // a pass row reached past the image
 };
 
-// A pass row: every pixel inside the image, its color read and a byte of it placed, as encode
-// places the pixel's index.
+// A pass row: every pixel inside the image, its color read and its held bits placed, as encode
+// places the pixel's value.
 bool VisitPassRow(void* context, const uint8_t* row, uint32_t count, uint32_t y, uint32_t x0, uint32_t dx) {
     Visit* visit = (Visit*)context;
     PngSource& s = *visit->source;
@@ -54,11 +57,13 @@ bool VisitPassRow(void* context, const uint8_t* row, uint32_t count, uint32_t y,
         return false;
     }
     bool translucent = false;
+    std::vector<uint8_t> values(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t color = ColorAt(s, row, i, &translucent);
         visit->colors += color;
-        s.indices[(size_t)y * s.width + x0 + i * dx] = (uint8_t)color;
+        values[i] = (uint8_t)(color & ((1u << visit->held->bits_per_pixel) - 1));
     }
+    PutHeldRow(visit->held, y, x0, dx, values.data(), count);
     return true;
 }
 
@@ -82,27 +87,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             WPG_REQUIRE(source.channels >= 1 && source.channels <= 4);
             // Samples of 8 bits after the transforms; palette indices a byte each.
             WPG_REQUIRE(source.row_bytes == (size_t)source.width * source.channels);
-            Visit visit = {&source, 0, false};
-            bool complete = true;
+            HeldImage held;
+            Visit visit = {&source, &held, 0, false};
+            bool translucent = false;
             if (source.interlaced) {
-                complete = AllocateIndices(&source, &failure);
+                const int bits = source.bit_depth < 8 ? source.bit_depth : 8;
+                bool complete = AllocateHeld(&held, source.width, source.height, bits, &failure);
                 if (!complete) WPG_REQUIRE(!failure.empty());
                 if (complete) complete = ReadPasses(&source, VisitPassRow, &visit);
                 WPG_REQUIRE(!visit.outside);
-            }
-            // Rows of colors, or of the indices the passes placed.
-            bool translucent = false;
-            while (complete) {
-                const uint8_t* row = NextRow(&source);
-                if (row == nullptr) break;
-                for (uint32_t x = 0; x < source.width; ++x) {
-                    visit.colors += source.interlaced ? row[x] : ColorAt(source, row, x, &translucent);
+                // Rows of the values the passes placed.
+                std::vector<uint8_t> values(source.width);
+                for (uint32_t y = 0; complete && y < source.height; ++y) {
+                    GetHeldRow(held, y, values.data());
+                    for (uint8_t value : values) visit.colors += value;
                 }
+                if (!complete) WPG_REQUIRE(!ReadFailure(source).empty());
+            } else {
+                // Rows of colors.
+                while (const uint8_t* row = NextRow(&source)) {
+                    for (uint32_t x = 0; x < source.width; ++x) visit.colors += ColorAt(source, row, x, &translucent);
+                }
+                if (source.next_row < source.height) WPG_REQUIRE(!ReadFailure(source).empty());
             }
-            if (complete && source.next_row < source.height) WPG_REQUIRE(!ReadFailure(source).empty());
+            std::vector<std::string> warnings;
+            CollectWarnings(source, &warnings);
+            for (const std::string& line : warnings) WPG_REQUIRE(!line.empty());
             wpgfuzz::Note("png_in: %u x %u, type %d, depth %d, interlaced %d: %u rows read, colors %llu",
                           source.width, source.height, source.color_type, source.bit_depth,
-                          source.interlaced, source.next_row, (unsigned long long)visit.colors);
+                          source.interlaced, source.interlaced ? source.rows_read : source.next_row, (unsigned long long)visit.colors);
         }
     }
     const size_t peak = wpgfuzz::HeapPeak();

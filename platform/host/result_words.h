@@ -1,5 +1,5 @@
-// The values our host functions return to stop the module, and every result of a load or a
-// save in the words a failure line gives.
+// The values our host functions return to stop the module, every result of a load or a save in
+// the words a failure line gives, and when that line carries the result code.
 #ifndef WPG_HOSTS_WPG_RESULTS_H
 #define WPG_HOSTS_WPG_RESULTS_H
 
@@ -17,6 +17,10 @@ enum HostStop {
     STOP_FORMAT = -1004,        // the image does not fit the output format asked for
     STOP_ROW_ORDER = -1005      // the module asked for a row out of order
 };
+
+// A failure line's cause: the words, then " (result N)" when N is a code the module made
+// itself; a HostStop value (handed back unchanged) is named by the words and carries none.
+std::string FailureCause(const std::string& words, int32_t result);
 
 // What went wrong, in words, for a result of the module (a load or a save).
 // scanned: the load got past the header scan (its target's RowLayout was written).

@@ -38,9 +38,9 @@ cmp -s stdout.pbm l.pbm || fail "decode --format pbm -o - differs from -o l.pbm"
 
 # Formats that cannot hold the image are refused, and nothing is left behind.
 run 1 "$WPG" decode poster4.wpg -o colors.pgm
-expect_in err.txt "wpg: poster4.wpg: PGM holds only grays; color 0 of the palette is not gray (result -1004)"
+expect_line err.txt "wpg: poster4.wpg: PGM holds only grays; color 0 of the palette is not gray"
 run 1 "$WPG" decode poster4.wpg -o colors.pbm
-expect_in err.txt "wpg: poster4.wpg: PBM holds only 1-bit images; this one has 4 bits (result -1004)"
+expect_line err.txt "wpg: poster4.wpg: PBM holds only 1-bit images; this one has 4 bits"
 [ ! -e colors.pgm ] && [ ! -e colors.pbm ] || fail "a refused output was left"
 no_temporaries .
 

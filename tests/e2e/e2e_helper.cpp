@@ -12,11 +12,15 @@
 //                                a palette PNG at BITS whose PLTE has ENTRIES entries, entry i
 //                                (i, i, 255 - i) unless SET (I=RRGGBB,... or -) gives it; pixel
 //                                (x, y) is entry USED[(x + y) % count] (USED: I,I,...)
+//   e2e_helper overlong gray|rgb|pal W H MIB OUT.png [interlace]
+//                                an 8-bit PNG of 4 colors whose zlib stream goes on for MIB MiB
+//                                of zeros after its last row: about 1 KB a MiB
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <initializer_list>
 #include <string>
@@ -396,6 +400,7 @@ int MakePalette(int bits, int entries, const std::string& set, const std::string
     png_structp png = StartPng(path, width, height, bits, PNG_COLOR_TYPE_PALETTE, interlace, &file, &info);
     if (png == nullptr) return 2;
     png_set_PLTE(png, info, palette, entries);
+    png_set_check_for_invalid_index(png, 0);  // indices past the PLTE are what some tests want
     png_write_info(png, info);
     png_set_packing(png);  // rows below hold a byte per pixel
     std::vector<uint8_t> row((size_t)width);
@@ -408,6 +413,83 @@ int MakePalette(int bits, int entries, const std::string& set, const std::string
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
+    return fclose(file) == 0 ? 0 : 2;
+}
+
+// Deflates in through z with a full flush, which resets the compressor: the same input after a
+// full flush gives the same bytes, so a MiB of zeros deflated once can be repeated.
+std::vector<uint8_t> DeflateFlushed(z_stream* z, const std::vector<uint8_t>& in) {
+    std::vector<uint8_t> out(deflateBound(z, in.size()) + 64);
+    z->next_in = (Bytef*)in.data();
+    z->avail_in = (uInt)in.size();
+    z->next_out = out.data();
+    z->avail_out = (uInt)out.size();
+    deflate(z, Z_FULL_FLUSH);
+    out.resize(out.size() - z->avail_out);
+    return out;
+}
+
+void PutChunk(FILE* file, const char* type, const std::vector<uint8_t>& data) {
+    const uint8_t length[4] = {(uint8_t)(data.size() >> 24), (uint8_t)(data.size() >> 16),
+                               (uint8_t)(data.size() >> 8), (uint8_t)data.size()};
+    fwrite(length, 1, 4, file);
+    fwrite(type, 1, 4, file);
+    if (!data.empty()) fwrite(data.data(), 1, data.size(), file);
+    uLong crc = crc32(crc32(0, (const Bytef*)type, 4), data.data(), (uInt)data.size());
+    const uint8_t crc_bytes[4] = {(uint8_t)(crc >> 24), (uint8_t)(crc >> 16), (uint8_t)(crc >> 8), (uint8_t)crc};
+    fwrite(crc_bytes, 1, 4, file);
+}
+
+// Pixel (x, y) is color (x + 2y) % 4: gray levels, RGB colors or palette entries.
+int MakeOverlong(const std::string& type, uint32_t width, uint32_t height, uint32_t extra_mib, const char* path,
+                 bool interlace) {
+    const int color_type = type == "gray" ? 0 : type == "rgb" ? 2 : type == "pal" ? 3 : -1;
+    if (color_type < 0 || width == 0 || height == 0) return fprintf(stderr, "overlong: gray, rgb or pal\n"), 2;
+    std::vector<uint8_t> rows;
+    for (int pass = 0; pass < (interlace ? 7 : 1); ++pass) {
+        const uint32_t columns = interlace ? PNG_PASS_COLS(width, pass) : width;
+        const uint32_t count = interlace ? PNG_PASS_ROWS(height, pass) : height;
+        if (columns == 0) continue;
+        for (uint32_t r = 0; r < count; ++r) {
+            const uint32_t y = interlace ? PNG_PASS_START_ROW(pass) + (r << PNG_PASS_ROW_SHIFT(pass)) : r;
+            rows.push_back(0);  // filter: none
+            for (uint32_t i = 0; i < columns; ++i) {
+                const uint32_t x = interlace ? PNG_PASS_START_COL(pass) + (i << PNG_PASS_COL_SHIFT(pass)) : i;
+                const uint8_t c = (uint8_t)((x + 2 * y) % 4);
+                if (color_type == 0) rows.push_back((uint8_t)(c * 85));
+                if (color_type == 2) rows.insert(rows.end(), {(uint8_t)(c * 85), (uint8_t)(255 - c * 85), 40});
+                if (color_type == 3) rows.push_back(c);
+            }
+        }
+    }
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return 2;
+    std::vector<uint8_t> idat = {0x78, 0xDA};  // zlib header: deflate, 32 KiB window, level 9
+    const std::vector<uint8_t> start = DeflateFlushed(&z, rows);
+    idat.insert(idat.end(), start.begin(), start.end());
+    uLong adler = adler32(1, rows.data(), (uInt)rows.size());
+    const std::vector<uint8_t> zeros((size_t)1 << 20, 0);
+    const std::vector<uint8_t> unit = DeflateFlushed(&z, zeros);
+    if (DeflateFlushed(&z, zeros) != unit) return fprintf(stderr, "overlong: a flushed MiB deflates differently\n"), 2;
+    deflateEnd(&z);
+    for (uint32_t i = 0; i < extra_mib; ++i) idat.insert(idat.end(), unit.begin(), unit.end());
+    // Zeros leave the sum of bytes alone and add it to the sum of sums once a byte.
+    const uLong a = adler & 0xFFFF, b = (adler >> 16) + (uLong)(((uint64_t)extra_mib << 20) % 65521) * a;
+    adler = (b % 65521) << 16 | a;
+    idat.insert(idat.end(), {0x03, 0x00});  // the last block: fixed codes, at once its end
+    for (int shift = 24; shift >= 0; shift -= 8) idat.push_back((uint8_t)(adler >> shift));
+
+    FILE* file = fopen(path, "wb");
+    if (file == nullptr) return 2;
+    fwrite("\x89PNG\r\n\x1a\n", 1, 8, file);
+    std::vector<uint8_t> ihdr = {(uint8_t)(width >> 24), (uint8_t)(width >> 16), (uint8_t)(width >> 8), (uint8_t)width,
+                                 (uint8_t)(height >> 24), (uint8_t)(height >> 16), (uint8_t)(height >> 8), (uint8_t)height,
+                                 8, (uint8_t)color_type, 0, 0, (uint8_t)(interlace ? 1 : 0)};
+    PutChunk(file, "IHDR", ihdr);
+    if (color_type == 3) PutChunk(file, "PLTE", {0, 0, 255, 85, 0, 170, 170, 0, 85, 255, 0, 0});
+    PutChunk(file, "IDAT", idat);
+    PutChunk(file, "IEND", {});
     return fclose(file) == 0 ? 0 : 2;
 }
 
@@ -429,9 +511,14 @@ int main(int argc, char** argv) {
         return MakePalette(atoi(argv[2]), atoi(argv[3]), argv[4], argv[5], atoi(argv[6]), atoi(argv[7]), argv[8],
                            argc > 9 && std::string(argv[9]) == "interlace");
     }
+    if (command == "overlong" && argc >= 7) {
+        return MakeOverlong(argv[2], (uint32_t)atol(argv[3]), (uint32_t)atol(argv[4]), (uint32_t)atol(argv[5]), argv[6],
+                            argc > 7 && std::string(argv[7]) == "interlace");
+    }
     if (command == "png-size" && argc == 5) return SetPngSize(argv[2], (uint32_t)atol(argv[3]), (uint32_t)atol(argv[4]));
     fprintf(stderr, "usage: e2e_helper make KIND W H OUT [DPI] [interlace] | same A B | describe A | cut F N |\n"
                     "                  wpg W H DEPTH OUT | png-size F W H |\n"
-                    "                  palette BITS ENTRIES SET USED W H OUT [interlace]\n");
+                    "                  palette BITS ENTRIES SET USED W H OUT [interlace] |\n"
+                    "                  overlong gray|rgb|pal W H MIB OUT [interlace]\n");
     return 2;
 }

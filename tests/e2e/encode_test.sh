@@ -73,7 +73,7 @@ for kind in gray4 rgb16; do
   cat "fifo-$kind.png" > fifo.png 2> /dev/null &
   run 1 timeout 10 "$WPG" encode fifo.png -o "fifo-$kind.wpg"
   wait
-  expect_in err.txt "which a FIFO or other stream cannot be"
+  expect_line err.txt "wpg: fifo.png: a gray or RGB PNG is read twice (first for its colors), which a FIFO or other stream cannot be: copy it to a file first"
   [ ! -e "fifo-$kind.wpg" ] || fail "a refused FIFO input left fifo-$kind.wpg"
 done
 
@@ -84,7 +84,7 @@ while IFS='|' read -r kind depth status message; do
   if [ "$status" -eq 0 ]; then
     [ "$(depth_of "asked-$kind-$depth.wpg")" = "$depth" ] || fail "$kind --depth $depth gave depth $(depth_of "asked-$kind-$depth.wpg")"
   else
-    expect_in err.txt "wpg: $kind.png: $message"
+    expect_line err.txt "wpg: $kind.png: $message"
     [ ! -e "asked-$kind-$depth.wpg" ] || fail "refused $kind --depth $depth left an output"
   fi
 done <<'TABLE'
@@ -96,27 +96,26 @@ gray2|8|0|
 rgb200|4|1|has 196 colors; depth 4 holds at most 16 (wpg never reduces colors)
 pal8|4|1|has 215 colors; depth 4 holds at most 16 (wpg never reduces colors)
 rgb2|1|1|has colors other than black and white; a 1-bit WPG file holds only black and white (use --depth 4 or 8)
-pal1|1|1|has colors other than black and white
-used2|1|1|has colors other than black and white
+pal1|1|1|has colors other than black and white; a 1-bit WPG file holds only black and white (use --depth 4 or 8)
+used2|1|1|has colors other than black and white; a 1-bit WPG file holds only black and white (use --depth 4 or 8)
 used17|4|1|has 17 colors; depth 4 holds at most 16 (wpg never reduces colors)
 TABLE
 
 "$HELPER" make rgb300 40 40 rgb300.png
 run 1 "$WPG" encode rgb300.png
-expect_in err.txt "wpg: rgb300.png: has "
-expect_in err.txt " colors; depth 8 holds at most 256 (wpg never reduces colors)"
+expect_line err.txt "wpg: rgb300.png: has 298 colors; depth 8 holds at most 256 (wpg never reduces colors)"
 [ ! -e rgb300.wpg ] || fail "refused rgb300 left an output"
 
 # WPG sizes are 16-bit.
 "$HELPER" make rgb16 70000 1 wide.png
 run 1 "$WPG" encode wide.png
-expect_in err.txt "wpg: wide.png: 70000 x 1 pixels; a WPG bitmap holds at most 65535 x 65535"
+expect_line err.txt "wpg: wide.png: 70000 x 1 pixels; a WPG bitmap holds at most 65535 x 65535"
 
 # Alpha is composited onto white, with a warning; the file still converts.
 for kind in rgba grayalpha palalpha; do
   "$HELPER" make "$kind" 30 20 "$kind.png"
   run 0 "$WPG" encode "$kind.png"
-  expect_in err.txt "wpg: $kind.png: warning: has transparency; composited onto white"
+  expect_line err.txt "wpg: $kind.png: warning: has transparency; composited onto white"
 done
 run 0 "$WPG" encode rgb16.png
 expect_not_in err.txt "warning"

@@ -1,23 +1,20 @@
 #!/usr/bin/env bash
-# Failures: one line per file naming it and the cause with the module's result code, the
-# others still converted, exit status 1; usage errors exit 2; an existing output survives a
-# failed conversion and no temporary file is left.
+# Failures: one line per file, "wpg: FILE: CAUSE", ending in "(result N)" when the module made
+# the code N (wpg's own findings carry none), the others still converted, exit status 1; usage
+# errors exit 2; an existing output survives a failed conversion and no temporary file is left.
 source "$(dirname "$0")/lib.sh"
 
-cp "$SAMPLES"/*.wpg .
-printf 'not a picture at all\n' > text.wpg
-cp lineart1.wpg truncated.wpg && "$HELPER" cut truncated.wpg 300
-# poster4 with its bitmap's depth field made 2.
-cp poster4.wpg depth2.wpg && printf '\x02' | dd of=depth2.wpg bs=1 seek=88 conv=notrunc status=none
-# 8-bit 4 x 3 whose first run (5 bytes) overruns its 4-byte row.
-printf '\xffWPC\x10\x00\x00\x00\x01\x16\x01\x00\x00\x00\x00\x00\x0f\x06\x01\x00\x40\x01\xc8\x00\x0b\x0c\x04\x00\x03\x00\x08\x00\x00\x00\x00\x00\x85\x01\x10\x00' > overrun.wpg
+make_bad_inputs
 
 # input | what stderr says
 while IFS='|' read -r input message; do
   run 1 "$WPG" decode "$input" -o out.png
-  expect_in err.txt "wpg: $input: $message"
-  [ "$(wc -l < err.txt)" -eq 1 ] || fail "$input: expected one line of failure, got: $(cat err.txt)"
+  expect_line err.txt "wpg: $input: $message"
   [ ! -e out.png ] || fail "$input: a failed decode left out.png"
+  # info reads the header only: the same line where the header is at fault.
+  case $input in truncated.wpg|overrun.wpg) continue ;; esac
+  run 1 "$WPG" info "$input"
+  expect_line err.txt "wpg: $input: $message"
 done <<'TABLE'
 text.wpg|not a WPG file (result -9)
 truncated.wpg|truncated row data: the file ends before its last row (result -9)
@@ -28,31 +25,33 @@ TABLE
 
 # Writing: a folder that does not exist, a full device on standard output.
 run 1 "$WPG" decode poster4.wpg -o no/such/folder.png
-expect_in err.txt "wpg: poster4.wpg: cannot write to no/such: No such file or directory"
+expect_line err.txt "wpg: poster4.wpg: cannot write to no/such: No such file or directory"
 if [ -w /dev/full ]; then
   "$WPG" decode poster4.wpg -o - > /dev/full 2> err.txt && fail "decode to /dev/full succeeded"
-  expect_in err.txt "wpg: poster4.wpg: cannot write the output: No space left on device"
+  expect_line err.txt "wpg: poster4.wpg: cannot write the output: No space left on device"
 fi
 
 # PNG inputs: not a PNG, cut short (a palette whose PLTE fits: read as the module asks; a PLTE
-# larger than its colors need and RGB: read to learn colors).
-"$HELPER" make pal8few 64 64 pal.png && cp pal.png cutpal.png && "$HELPER" cut cutpal.png $(( $(stat -c %s pal.png) - 200 ))
+# larger than its colors need and RGB: read to learn colors), indices past the PLTE.
 "$HELPER" make pal8 64 64 pal256.png && cp pal256.png cutpal256.png && "$HELPER" cut cutpal256.png $(( $(stat -c %s pal256.png) - 200 ))
 "$HELPER" make rgb16 64 64 rgb.png && cp rgb.png cutrgb.png && "$HELPER" cut cutrgb.png 300
-cp text.wpg text.png
 while IFS='|' read -r input message; do
   run 1 "$WPG" encode "$input" -o out.wpg
-  expect_in err.txt "wpg: $input: $message"
+  expect_line err.txt "wpg: $input: $message"
   [ ! -e out.wpg ] || fail "$input: a failed encode left out.wpg"
 done <<'TABLE'
 text.png|not a PNG file
-cutpal.png|truncated PNG: the file ends early (result -1003)
+cutpal.png|truncated PNG: the file ends early
 cutpal256.png|truncated PNG: the file ends early
 cutrgb.png|truncated PNG: the file ends early
 missing.png|cannot open the file: No such file or directory
+badpal1.png|uses palette index 1, past the 1 entry of its PLTE
+badpal2.png|uses palette index 3, past the 3 entries of its PLTE
+badpal4.png|uses palette index 9, past the 5 entries of its PLTE
+badpal8.png|uses palette index 30, past the 20 entries of its PLTE
 TABLE
 run 1 "$WPG" encode rgb.png -o no/such/folder.wpg
-expect_in err.txt "wpg: rgb.png: cannot write to no/such: No such file or directory"
+expect_line err.txt "wpg: rgb.png: cannot write to no/such: No such file or directory"
 
 # An existing output survives a failed conversion, byte for byte.
 echo "keep me" > keep.png
@@ -70,8 +69,8 @@ for jobs in 1 3; do
   rm -rf batch && mkdir batch
   run 1 "$WPG" decode -j "$jobs" lineart1.wpg text.wpg poster4.wpg truncated.wpg gradient8.wpg -o batch
   [ "$(ls batch | sort | tr '\n' ' ')" = "gradient8.png lineart1.png poster4.png " ] || fail "-j $jobs: batch holds $(ls -A batch)"
-  expect_in err.txt "wpg: text.wpg: not a WPG file"
-  expect_in err.txt "wpg: truncated.wpg: truncated row data"
+  expect_in err.txt "wpg: text.wpg: not a WPG file (result -9)"
+  expect_in err.txt "wpg: truncated.wpg: truncated row data: the file ends before its last row (result -9)"
   expect_in err.txt "wpg: decoded 3 of 5 files, 2 failed"
   no_temporaries batch
   run 1 "$WPG" encode -j "$jobs" pal.png cutpal.png rgb.png -o batch
@@ -90,9 +89,9 @@ fi
 # Without a file's module wpg says so and fails; without any module, and without the WPG 1
 # module for encode, it fails before reading a file.
 WPG_MODULE="$work/no-such-module.so" run 1 "$WPG" decode poster4.wpg
-expect_in err.txt "wpg: poster4.wpg: a WPG 1 file, but cannot load the WPG 1 module libwpgfilter.so ($work/no-such-module.so: cannot open shared object file"
+expect_line err.txt "wpg: poster4.wpg: a WPG 1 file, but cannot load the WPG 1 module libwpgfilter.so ($work/no-such-module.so: cannot open shared object file: No such file or directory)"
 WPG_MODULE="$work/no-such-module.so" WPG2_MODULE="$work/no-such-module.so" run 1 "$WPG" info poster4.wpg
-expect_in err.txt "wpg: cannot load the WPG 1 module libwpgfilter.so ($work/no-such-module.so: cannot open shared object file"
+expect_line err.txt "wpg: cannot load the WPG 1 module libwpgfilter.so ($work/no-such-module.so: cannot open shared object file: No such file or directory)"
 "$HELPER" make pal8 8 8 small.png
 WPG_MODULE="$work/no-such-module.so" run 1 "$WPG" encode small.png
 expect_in err.txt "wpg: cannot load the WPG 1 module libwpgfilter.so"

@@ -23,12 +23,13 @@ run 1 "$WPG" info --json poster4.wpg "odd \"name\".wpg" lineart1.wpg
 expect_in out.txt '"file": "poster4.wpg"'
 expect_in out.txt '"file": "lineart1.wpg"'
 expect_in out.txt '{"file": "odd \"name\".wpg", "error": "not a WPG file (result -9)"}'
-expect_in err.txt 'wpg: odd "name".wpg: not a WPG file (result -9)'
+expect_line err.txt 'wpg: odd "name".wpg: not a WPG file (result -9)
+wpg: read 2 of 3 files, 1 failed'
 run 1 "$WPG" info -j 3 poster4.wpg missing.wpg lineart1.wpg
 expect_in out.txt "poster4.wpg"
 expect_in out.txt "lineart1.wpg"
-expect_in err.txt "wpg: missing.wpg: cannot open the file: No such file or directory"
-expect_in err.txt "wpg: read 2 of 3 files, 1 failed"
+expect_line err.txt "wpg: missing.wpg: cannot open the file: No such file or directory
+wpg: read 2 of 3 files, 1 failed"
 
 run 0 "$WPG" --version
 expect_in out.txt "wpg "

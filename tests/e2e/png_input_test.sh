@@ -7,8 +7,10 @@ command -v python3 >/dev/null || { echo "python3 is needed to make the PNGs"; ex
 
 # make.py OUT WIDTH HEIGHT DEPTH COLOR_TYPE INTERLACE [options]: a PNG whose rows are all
 # zeros unless --pixels gives a palette row (repeated); --plte N gives N gray entries, --trns
-# their alpha 0, --chunk TYPE:LENGTH a chunk that declares LENGTH and holds 8 bytes, --no-idat
-# stops after the header chunks, --stub-idat ends with a few bytes of image data and IEND.
+# their alpha 0 (--trns-entries N: N entries of alpha 0), --phys DPI a pHYs (--phys-bad-crc DPI
+# with a wrong CRC), --chunk TYPE:LENGTH a chunk that declares LENGTH and holds 8 bytes,
+# --no-idat stops after the header chunks (--no-idat-iend: then IEND), --stub-idat ends with a
+# few bytes of image data and IEND.
 cat > make.py <<'PY'
 import struct, sys, zlib
 out, width, height, depth, color_type, interlace = sys.argv[1], *map(int, sys.argv[2:7])
@@ -21,9 +23,15 @@ pixels = None
 i = 0
 while i < len(args):
     if args[i] == '--plte':
-        body += chunk(b'PLTE', bytes(v for n in range(int(args[i + 1])) for v in (n * 40,) * 3)); i += 2
+        body += chunk(b'PLTE', bytes(v for n in range(int(args[i + 1])) for v in (n * 40 % 256,) * 3)); i += 2
     elif args[i] == '--trns':
         body += chunk(b'tRNS', b'\0'); i += 1
+    elif args[i] == '--trns-entries':
+        body += chunk(b'tRNS', bytes(int(args[i + 1]))); i += 2
+    elif args[i] in ('--phys', '--phys-bad-crc'):
+        per_meter = round(int(args[i + 1]) / 0.0254)
+        phys = chunk(b'pHYs', struct.pack('>IIB', per_meter, per_meter, 1))
+        body += phys if args[i] == '--phys' else phys[:-4] + bytes(4); i += 2
     elif args[i] == '--chunk':
         kind, length = args[i + 1].split(':')
         body += chunk(kind.encode(), b'\x01' * 8, int(length))[:-4]; i += 2
@@ -31,6 +39,8 @@ while i < len(args):
         pixels = bytes(int(v) for v in args[i + 1].split(',')); i += 2
     elif args[i] == '--no-idat':
         open(out, 'wb').write(b'\x89PNG\r\n\x1a\n' + body); sys.exit(0)
+    elif args[i] == '--no-idat-iend':
+        open(out, 'wb').write(b'\x89PNG\r\n\x1a\n' + body + chunk(b'IEND', b'')); sys.exit(0)
     elif args[i] == '--stub-idat':
         body += chunk(b'IDAT', zlib.compress(bytes(16))) + chunk(b'IEND', b'')
         open(out, 'wb').write(b'\x89PNG\r\n\x1a\n' + body); sys.exit(0)
@@ -117,22 +127,96 @@ make translucent.png 7 3 8 3 0 --plte 3 --trns --pixels 0,2,1
 run 0 "$WPG" encode translucent.png
 expect_in err.txt "wpg: translucent.png: warning: has transparency; composited onto white"
 
-# An interlaced image the file can hold but memory cannot (16000 x 16000: 244 MiB of indices
+# An interlaced image the file can hold but memory cannot (16000 x 16000: 245 MiB of indices
 # under a 200 MB limit): a failure of its own, and the batch goes on.
 if [ $can_limit -eq 1 ]; then
   make roomy.png 16000 16000 8 0 1
   limited 200000 "$WPG" encode roomy.png good.png -o . > out.txt 2> err.txt; status=$?
   [ $status -eq 1 ] || fail "roomy: exited $status, expected 1 (134 is an abort)"
-  expect_in err.txt "wpg: roomy.png: out of memory for the interlaced image's 244 MiB"
+  expect_in err.txt "wpg: roomy.png: out of memory for the interlaced image's 245 MiB"
   [ -f good.wpg ] && [ ! -e roomy.wpg ] || fail "roomy: the batch did not go on as it should"
+  # ... found before any row is decoded: cut in its rows (behind a 1 MiB text chunk, so that its
+  # bytes can still hold it), it still fails for memory and not for its end.
+  python3 - <<'PY'
+import struct, zlib
+def chunk(kind, data): return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+png = open('roomy.png', 'rb').read()
+open('roomy-cut.png', 'wb').write(png[:33] + chunk(b'tEXt', b'Comment\0' + b'x' * (1 << 20)) + png[33:-100000])
+PY
+  limited 200000 "$WPG" encode roomy-cut.png > out.txt 2> err.txt
+  expect_in err.txt "wpg: roomy-cut.png: out of memory for the interlaced image's 245 MiB"
 fi
-# Interlaced images of every kind give the pixels of the same image written plainly.
-for kind in pal4 pal8few gray4 rgb200 rgba; do
+# Interlaced images of every kind give the pixels of the same image written plainly, held at
+# their own depth where it is under 8 bits, and copied as they are held where those are the
+# WPG's rows (gray1, gray4, bw1; not wb1, whose indices swap).
+for kind in pal1 bw1 wb1 pal2 pal4 pal8few gray1 gray2 gray4 gray16 grayalpha rgb200 rgba; do
   "$HELPER" make $kind 29 13 plain-$kind.png
   "$HELPER" make $kind 29 13 laced-$kind.png 0 interlace
   run 0 "$WPG" encode laced-$kind.png -o laced-$kind.wpg
   run 0 "$WPG" decode laced-$kind.wpg -o laced-$kind-back.png
   same_pixels plain-$kind.png laced-$kind-back.png
 done
+
+# A zlib stream that goes on past the last row (64 MiB of zeros in 64 KB, on one pass of every
+# image and both reads of gray and RGB): the rows convert, the rest is not inflated, and one
+# warning says so. A 1 x 1 image with a 4 MB IDAT too.
+for laced in "" interlace; do
+  for type in gray rgb pal; do
+    name=long-$type${laced:+-laced}
+    "$HELPER" overlong $type 13 11 0 $name-plain.png $laced && "$HELPER" overlong $type 13 11 64 $name.png $laced ||
+      fail "could not make $name"
+    run 0 "$WPG" encode $name-plain.png
+    [ ! -s err.txt ] || fail "$name-plain: warned: $(cat err.txt)"
+    run 0 "$WPG" encode $name.png
+    [ "$(cat err.txt)" = "wpg: $name.png: warning: extra image data after the last row ignored" ] ||
+      fail "$name: stderr is not the one warning: $(cat err.txt)"
+    cmp -s $name.wpg $name-plain.wpg || fail "$name: not the WPG of the same rows without the extra data"
+  done
+done
+"$HELPER" overlong gray 1 1 4096 dot.png && "$HELPER" overlong gray 1 1 0 dot-plain.png || fail "could not make dot"
+run 0 "$WPG" encode dot.png dot-plain.png -o .
+expect_in err.txt "wpg: dot.png: warning: extra image data after the last row ignored"
+cmp -s dot.wpg dot-plain.wpg || fail "dot: not the WPG of the same pixel without the extra data"
+run 0 "$WPG" decode long-rgb.wpg -o long-rgb-back.png
+same_pixels long-rgb-plain.png long-rgb-back.png
+# ... and what follows the rows is not even read: cut in the middle of the extra data, the file
+# still converts.
+for name in long-gray long-pal-laced; do
+  cp $name.png $name-cut.png && "$HELPER" cut $name-cut.png 30000
+  run 0 "$WPG" encode $name-cut.png
+  expect_in err.txt "wpg: $name-cut.png: warning: extra image data after the last row ignored"
+  cmp -s $name-cut.wpg $name-plain.wpg || fail "$name-cut: not the WPG of the same rows"
+done
+
+# libpng's warnings, one line each naming the file, and the file converts: what they name is
+# ignored, as libpng drops it (a tRNS longer than the PLTE, a pHYs with a CRC error, a PLTE of
+# 300 entries in an RGB image).
+make trns-long.png 7 3 8 3 0 --plte 3 --trns-entries 5 --pixels 0,2,1
+make trns-none.png 7 3 8 3 0 --plte 3 --pixels 0,2,1
+make phys-bad.png 5 4 8 0 0 --phys-bad-crc 300
+make phys-good.png 5 4 8 0 0 --phys 300
+make plte-rgb.png 5 4 8 2 0 --plte 300
+while IFS='|' read -r png message; do
+  run 0 "$WPG" encode $png.png
+  [ "$(cat err.txt)" = "wpg: $png.png: warning: $message" ] || fail "$png: stderr is not '$message': $(cat err.txt)"
+done <<'TABLE'
+trns-long|the tRNS chunk is ignored: invalid
+phys-bad|the pHYs chunk is ignored: CRC error
+plte-rgb|the PLTE chunk is ignored: invalid
+TABLE
+run 0 "$WPG" encode trns-none.png
+cmp -s trns-long.wpg trns-none.wpg || fail "trns-long: not the WPG of its PLTE alone"
+run 0 "$WPG" encode phys-good.png
+[ "$("$WPG" info --json phys-good.wpg | grep -c '"x_resolution": 300, "y_resolution": 300')" -eq 1 ] || fail "phys-good: not 300 dpi"
+[ "$("$WPG" info --json phys-bad.wpg | grep -c '"x_resolution": 0, "y_resolution": 0')" -eq 1 ] || fail "phys-bad: a resolution was kept"
+# ... told once though the file is read twice, and not at all when the file fails.
+make phys-bad-cut.png 5 4 8 0 0 --phys-bad-crc 300 --stub-idat
+run 1 "$WPG" encode phys-bad-cut.png
+[ "$(wc -l < err.txt)" -eq 1 ] || fail "phys-bad-cut: more than its failure: $(cat err.txt)"
+
+# A PNG without image data says so.
+make no-idat.png 4 4 8 0 0 --no-idat-iend
+run 1 "$WPG" encode no-idat.png
+expect_in err.txt "wpg: no-idat.png: damaged PNG: it has no image data (no IDAT chunk before IEND)"
 
 pass_or_fail

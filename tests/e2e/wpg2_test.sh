@@ -51,7 +51,7 @@ printf '\xffWPC\x10\x00\x00\x00\x01\x16\x03\x00\x00\x00\x00\x00\x04\x02\x00\x00'
 printf 'plain words\n' > words.wpg
 while IFS='|' read -r input message; do
   run 1 "$WPG" decode "$input" -o out.png
-  expect_in err.txt "wpg: $input: $message"
+  expect_line err.txt "wpg: $input: $message"
   [ ! -e out.png ] || fail "$input: a refused decode left out.png"
 done <<'TABLE'
 vector1.wpg|a vector drawing: wpg converts raster images only (result -9)
@@ -66,7 +66,8 @@ TABLE
 # Without the WPG 2 module a WPG 2 file says so, and WPG 1 files still convert.
 cp fixtures/depth8_runs_13.wpg two.wpg
 WPG2_MODULE="$work/no-such-module.so" run 1 "$WPG" decode two.wpg "$SAMPLES/poster4.wpg" -o .
-expect_in err.txt "wpg: two.wpg: a WPG 2 file, but cannot load the WPG 2 module libwpg2filter.so ($work/no-such-module.so"
+expect_line err.txt "wpg: two.wpg: a WPG 2 file, but cannot load the WPG 2 module libwpg2filter.so ($work/no-such-module.so: cannot open shared object file: No such file or directory)
+wpg: decoded 1 of 2 files, 1 failed"
 [ -s poster4.png ] || fail "poster4.wpg was not decoded without the WPG 2 module"
 
 pass_or_fail

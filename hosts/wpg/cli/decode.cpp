@@ -185,8 +185,8 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         if (failure.empty()) {
             if (result != RESULT_SUCCESS) {
                 const bool scanned = job.target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST;
-                failure = (job.failure.empty() ? DescribeLoadResult(result, scanned, job.depth) : job.failure) +
-                          " (result " + std::to_string(result) + ")";
+                failure = FailureCause(job.failure.empty() ? DescribeLoadResult(result, scanned, job.depth) : job.failure,
+                                       result);
             } else {
                 failure = "the file delivered " + std::to_string(job.rows) + " of " +
                           std::to_string(job.height) + " rows";

@@ -4,7 +4,8 @@
 // hand over the rows. A palette PNG is read twice too when its PLTE alone would give it a
 // larger depth than its pixels may need: the first read learns which entries the pixels use,
 // and their distinct colors become the color map. Interlaced PNGs, whose rows arrive in passes,
-// are placed into a byte per pixel, their file indices, before the module asks.
+// are held whole before the module asks: palette and gray images under 8 bits at their own
+// depth, the others as their file indices, a byte each (a WPG index has at most 8 bits).
 #include <errno.h>
 #include <string.h>
 
@@ -18,6 +19,7 @@
 #include "hosts/wpg/cli/commands.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/paths.h"
+#include "hosts/wpg/image/held_image.h"
 #include "hosts/wpg/image/png_in.h"
 #include "hosts/wpg/cli/report.h"
 #include "platform/host/result_words.h"
@@ -41,6 +43,11 @@ struct EncodeJob : SaveRows {
     bool gray_image = false;        // gray PNGs: the index of each level straight from a table
     uint8_t index_of_gray[256];
     ColorIndexTable color_index;    // RGB PNGs: the index of each color
+    HeldImage held;                 // interlaced PNGs: the image, in HeldBits bits a pixel
+    uint8_t index_of_held[256];     // the file index of each held value, learnt as they are held
+    bool held_known[256];
+    bool held_verbatim = false;     // the held rows are the file's rows: same bits, each value its own index
+    std::vector<uint8_t> values;    // a row of held values, a byte each
     std::string failure;
 };
 
@@ -67,13 +74,38 @@ bool IndicesInPalette(EncodeJob* job, const uint8_t* row, uint32_t count) {
     return false;
 }
 
-// Places an interlaced image's pass row in its byte-per-pixel indices.
+// Whether an interlaced image is held as its own samples (palette indices, gray levels at the
+// file's depth), which its file indices follow from; else it is held as its file indices.
+bool HeldAsSamples(const PngSource& s) {
+    return s.color_type == PNG_COLOR_TYPE_PALETTE || s.color_type == PNG_COLOR_TYPE_GRAY;
+}
+
+// The bits an interlaced image's pixel is held in: its samples' (16-bit gray keeps its high
+// byte), or 8 for a file index.
+int HeldBits(const PngSource& s) { return HeldAsSamples(s) && s.bit_depth < 8 ? s.bit_depth : 8; }
+
+// Places an interlaced image's pass row in the held image: a palette index, a gray sample at
+// its own depth (libpng widened it by repeating its bits), or else the file index. A sample's
+// file index is learnt the first time the sample shows.
 bool PlaceIndices(void* context, const uint8_t* row, uint32_t count, uint32_t y, uint32_t x0,
                   uint32_t dx) {
     EncodeJob* job = (EncodeJob*)context;
     if (job->palette_image && !IndicesInPalette(job, row, count)) return false;
-    uint8_t* to = job->source->indices.get() + (size_t)y * job->source->width + x0;
-    for (uint32_t i = 0; i < count; ++i) to[(size_t)i * dx] = FileIndex(job, row, i);
+    const int shift = job->palette_image ? 0 : 8 - job->held.bits_per_pixel;
+    const size_t channels = (size_t)job->source->channels;
+    uint8_t* values = job->values.data();
+    if (HeldAsSamples(*job->source)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            values[i] = (uint8_t)(row[i * channels] >> shift);
+            if (!job->held_known[values[i]]) {
+                job->held_known[values[i]] = true;
+                job->index_of_held[values[i]] = FileIndex(job, row, i);
+            }
+        }
+    } else {
+        for (uint32_t i = 0; i < count; ++i) values[i] = FileIndex(job, row, i);
+    }
+    PutHeldRow(&job->held, y, x0, dx, values, count);
     return !InterruptRequested();
 }
 
@@ -84,7 +116,18 @@ int32_t WPG_CALL FetchRow(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buf
     if (InterruptRequested()) return STOP_INTERRUPTED;
     if (row_index != job->rows_fetched) return STOP_ROW_ORDER;
     PngSource* s = job->source;
-    const uint8_t* row = NextRow(s);
+    if (job->held_verbatim) {
+        memset(row_buffer, 0, job->row_buffer.size());
+        memcpy(row_buffer, HeldRow(job->held, (uint32_t)row_index), job->held.stride);
+        job->rows_fetched++;
+        return 1;
+    }
+    const uint8_t* row = job->values.data();
+    if (s->interlaced) {
+        GetHeldRow(job->held, (uint32_t)row_index, job->values.data());
+    } else {
+        row = NextRow(s);
+    }
     if (row == nullptr) {
         job->failure = ReadFailure(*s);
         return STOP_BAD_PNG;
@@ -93,7 +136,7 @@ int32_t WPG_CALL FetchRow(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buf
     if (job->palette_image && !s->interlaced && !IndicesInPalette(job, row, width)) return STOP_BAD_PNG;
     memset(row_buffer, 0, job->row_buffer.size());
     for (uint32_t x = 0; x < width; ++x) {
-        const uint8_t index = s->interlaced ? row[x] : FileIndex(job, row, x);
+        const uint8_t index = s->interlaced ? job->index_of_held[row[x]] : FileIndex(job, row, x);
         switch (job->depth) {
             case 1: row_buffer[x >> 3] |= (uint8_t)(index << (7 - (x & 7))); break;
             case 4: row_buffer[x >> 1] |= (uint8_t)(index << ((x & 1) ? 0 : 4)); break;
@@ -305,8 +348,12 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
         return fail("a gray or RGB PNG is read twice (first for its colors), which a FIFO or "
                     "other stream cannot be: copy it to a file first");
     }
-
     EncodeJob job;
+    // Had before any row is decoded: an image memory cannot hold fails at once.
+    if (first.interlaced && !AllocateHeld(&job.held, first.width, first.height, HeldBits(first), &failure)) {
+        return fail(failure);
+    }
+
     job.input = input;
     size_t color_count = 0;
     bool translucent = false;
@@ -331,9 +378,17 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
     job.depth = depth;
     job.source = &source;
     if (source.interlaced) {
-        if (!AllocateIndices(&source, &failure)) return fail(failure);
+        for (size_t v = 0; v < 256; ++v) job.index_of_held[v] = (uint8_t)v;  // file indices stand for themselves
+        memset(job.held_known, 0, sizeof job.held_known);
+        job.values.resize(source.width);
         if (!ReadPasses(&source, PlaceIndices, &job)) {
             return fail(!job.failure.empty() ? job.failure : InterruptRequested() ? "interrupted" : ReadFailure(source));
+        }
+        // A WPG row packs its indices from the high bits down, as the held rows do.
+        job.held_verbatim = job.held.bits_per_pixel == depth;
+        for (size_t v = 0; v < 256 && job.held_verbatim; ++v) {
+            const bool used = !HeldAsSamples(source) || job.held_known[v];
+            job.held_verbatim = !used || job.index_of_held[v] == v;
         }
     }
 
@@ -349,15 +404,20 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
         const std::string cause = !job.failure.empty() ? job.failure
                                 : result == RESULT_WRITE_FAILED && errno == EFBIG ? DescribeWriteError(EFBIG)
                                                                                   : DescribeSaveResult(result);
-        return fail(cause + " (result " + std::to_string(result) + ")");
+        return fail(FailureCause(cause, result));
     }
     if (job.rows_fetched != (int32_t)source.height) {
         return fail("the module took " + std::to_string(job.rows_fetched) + " of " +
                     std::to_string(source.height) + " rows");
     }
     if (!temporary.Commit(&failure)) return fail(failure);
-    // Only a file that converts is warned about: one that fails gets its one line.
-    if (translucent) ReportWarning(input, "has transparency; composited onto white");
+    // Only a file that converts is warned about: one that fails gets its one line. Both reads
+    // see the same warnings; each is told once.
+    std::vector<std::string> warnings;
+    CollectWarnings(first, &warnings);
+    CollectWarnings(again, &warnings);
+    if (translucent) warnings.push_back("has transparency; composited onto white");
+    for (const std::string& warning : warnings) ReportWarning(input, warning);
     return true;
 }
 

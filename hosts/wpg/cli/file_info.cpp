@@ -37,19 +37,18 @@ const Module* QueryInfo(const ModuleList* modules, const std::string& path, File
     KernelClose(handle);
     if (accepted != nullptr) return accepted;
 
-    const std::string code = " (result " + std::to_string(result) + ")";
     const std::string kind_words = DescribeFileKind(kind);
     if (!kind_words.empty()) {
-        *failure = kind_words + code;
+        *failure = FailureCause(kind_words, result);
     } else if (kind.version != 0 && modules->ForVersion(kind.version) == nullptr) {
-        // A WPG file whose version's module could not be loaded.
+        // A WPG file whose version's module could not be loaded: wpg's finding, so no module code.
         std::string missing;
         for (const std::string& line : modules->missing) {
             if (line.find("WPG " + std::to_string(kind.version) + " module") != std::string::npos) missing = line;
         }
         *failure = "a WPG " + std::to_string(kind.version) + " file, but " + missing;
     } else {
-        *failure = DescribeLoadResult(result, false) + code;
+        *failure = FailureCause(DescribeLoadResult(result, false), result);
     }
     return nullptr;
 }

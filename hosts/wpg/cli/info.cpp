@@ -67,7 +67,7 @@ bool InfoOne(size_t index, void* context) {
     int32_t result = module->load(&request);
     // The colors are installed before any row is decoded, so a damaged first row still tells them.
     if (target.descriptor.RowLayout != ROW_LAYOUT_TOP_FIRST) {
-        row.failure = DescribeLoadResult(result, false, row.info.BitsPerPixel) + " (result " + std::to_string(result) + ")";
+        row.failure = FailureCause(DescribeLoadResult(result, false, row.info.BitsPerPixel), result);
         ReportFailure(path, row.failure);
         return false;
     }

@@ -5,7 +5,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
-#include <new>
+#include <algorithm>
 
 #include "hosts/wpg/image/resolution.h"
 
@@ -25,7 +25,37 @@ void PngFailure(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
-void PngWarning(png_structp, png_const_charp) {}
+// A chunk libpng warns about is one it drops: tRNS and pHYs always, and the PLTE of a gray or
+// RGB image is never used. Other warnings keep libpng's words.
+std::string WarningLine(png_structp png, png_infop info, const std::string& message) {
+    const std::string chunk = message.substr(0, 4);
+    const bool dropped = message.size() > 6 && message.compare(4, 2, ": ") == 0 &&
+                         (chunk == "tRNS" || chunk == "pHYs" ||
+                          (chunk == "PLTE" && png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE));
+    return dropped ? "the " + chunk + " chunk is ignored: " + message.substr(6) : "libpng: " + message;
+}
+
+// Past the last row every warning is about the extra data, which is told once; so is each of
+// IDAT's (an IDAT larger than the image can need, data past the stream's end).
+void PngWarning(png_structp png, png_const_charp message) {
+    PngSource* s = (PngSource*)png_get_error_ptr(png);
+    if (s->rows_done || strncmp(message, "IDAT:", 5) == 0) {
+        s->extra_data = true;
+        return;
+    }
+    const std::string line = WarningLine(png, s->info, message);
+    for (const std::string& known : s->warnings) {
+        if (known == line) return;
+    }
+    s->warnings.push_back(line);
+}
+
+// Called for each row once libpng has inflated and unfiltered it, before it reads on for the
+// end of the stream: from the last row on, the reads are counted.
+void NoteRowDone(png_structp png, png_row_infop, png_bytep) {
+    PngSource* s = (PngSource*)png_get_io_ptr(png);
+    if (s->rows_read + 1 >= s->rows_total) s->rows_done = true;
+}
 
 // libpng's reads: the bytes OpenPng looked at first, then the file.
 void ReadFromFile(png_structp png, png_bytep data, png_size_t length) {
@@ -33,6 +63,13 @@ void ReadFromFile(png_structp png, png_bytep data, png_size_t length) {
     while (length > 0 && s->head_read < sizeof s->head) {
         *data++ = s->head[s->head_read++];
         --length;
+    }
+    if (s->rows_done) {
+        s->tail_bytes += length;
+        if (s->tail_bytes > PNG_TAIL_MAX) {
+            s->extra_data = true;
+            png_error(png, "extra image data after the last row");
+        }
     }
     if (length > 0 && fread(data, 1, length, s->file) != length) {
         s->ended_early = true;
@@ -108,16 +145,23 @@ bool PngReadHead(PngSource* s) {
         if (s->color_type == PNG_COLOR_TYPE_GRAY && s->bit_depth < 8) png_set_expand_gray_1_2_4_to_8(s->png);
         if (png_get_valid(s->png, s->info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(s->png);
     }
+    png_set_read_user_transform_fn(s->png, NoteRowDone);
     // Interlaced rows come pass by pass (no interlace handling): ReadPasses places them.
     png_read_update_info(s->png, s->info);
     s->channels = png_get_channels(s->png, s->info);
     s->row_bytes = png_get_rowbytes(s->png, s->info);
+    s->rows_total = s->interlaced ? 0 : s->height;
+    for (int pass = 0; pass < 7 && s->interlaced; ++pass) {
+        if (PNG_PASS_COLS(s->width, pass) != 0) s->rows_total += PNG_PASS_ROWS(s->height, pass);
+    }
     return true;
 }
 
+// A stop past the last row is no failure: libpng has combined the row before it reads on.
 bool PngReadRow(PngSource* s, uint8_t* row) {
-    if (setjmp(png_jmpbuf(s->png))) return false;
+    if (setjmp(png_jmpbuf(s->png))) return s->rows_done && s->extra_data && !s->ended_early;
     png_read_row(s->png, row, nullptr);
+    s->rows_read++;
     return true;
 }
 
@@ -150,7 +194,11 @@ bool OpenPng(PngSource* s, const std::string& path, std::string* failure) {
         return false;
     }
     if (!PngReadHead(s)) {
-        *failure = s->ended_early ? "truncated PNG: the file ends early" : "damaged PNG: " + s->error;
+        // libpng finds IEND out of place only when no IDAT came before it.
+        const bool no_idat = s->error.compare(0, 5, "IEND:") == 0;
+        *failure = s->ended_early ? "truncated PNG: the file ends early"
+                 : no_idat        ? "damaged PNG: it has no image data (no IDAT chunk before IEND)"
+                                  : "damaged PNG: " + s->error;
         return false;
     }
     s->row.resize(s->row_bytes);
@@ -167,16 +215,20 @@ bool HoldsDeclaredImage(const PngSource& s, std::string* failure) {
     return false;
 }
 
+void CollectWarnings(const PngSource& s, std::vector<std::string>* lines) {
+    std::vector<std::string> own = s.warnings;
+    if (s.extra_data) own.push_back("extra image data after the last row ignored");
+    for (const std::string& line : own) {
+        if (std::find(lines->begin(), lines->end(), line) == lines->end()) lines->push_back(line);
+    }
+}
+
 std::string ReadFailure(const PngSource& s) {
     return s.ended_early ? "truncated PNG: the file ends early" : "damaged PNG row data: " + s.error;
 }
 
 const uint8_t* NextRow(PngSource* s) {
-    if (s->next_row >= s->height) return nullptr;
-    if (s->interlaced) {
-        if (s->indices == nullptr) return nullptr;
-        return s->indices.get() + (size_t)s->next_row++ * s->width;
-    }
+    if (s->next_row >= s->height || s->interlaced) return nullptr;
     if (!PngReadRow(s, s->row.data())) return nullptr;
     s->next_row++;
     return s->row.data();
@@ -194,16 +246,6 @@ bool ReadPasses(PngSource* s, PassRowVisitor visit, void* context) {
                 return false;
             }
         }
-    }
-    return true;
-}
-
-bool AllocateIndices(PngSource* s, std::string* failure) {
-    const size_t size = (size_t)s->width * (size_t)s->height;  // both at most 65535
-    s->indices.reset(new (std::nothrow) uint8_t[size]);
-    if (s->indices == nullptr) {
-        *failure = "out of memory for the interlaced image's " + std::to_string(size >> 20) + " MiB";
-        return false;
     }
     return true;
 }

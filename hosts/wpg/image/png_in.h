@@ -6,7 +6,9 @@
 // fit a WPG (65535 x 65535) before libpng reads it, and HoldsDeclaredImage tells whether it is
 // image data the file's bytes can hold at deflate's densest; only the chunks the conversion
 // uses are read (the others are skipped without a buffer); an interlaced image is read pass by
-// pass into one byte per pixel.
+// pass (HeldImage keeps it). Inflating stops once the last row is read: what the stream holds
+// past it is ignored, with a warning, so the cost follows the image and not the stream.
+// libpng's warnings are kept as lines to show, each once.
 #ifndef WPG_HOSTS_WPG_PNG_IN_H
 #define WPG_HOSTS_WPG_PNG_IN_H
 
@@ -15,7 +17,6 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ enum {
 };
 // The most a WPG bitmap holds each way, and deflate's densest: 258 bytes from two bits.
 enum { PNG_MAX_SIDE = 65535, DEFLATE_MAX_RATIO = 1032 };
+// What libpng may still read once the last row is in: the stream's end, a CRC, a chunk header.
+// Inflating it costs at most DEFLATE_MAX_RATIO times as much.
+enum { PNG_TAIL_MAX = 1024 };
 
 // An open PNG and where its reading stands.
 struct PngSource {
@@ -50,8 +54,13 @@ struct PngSource {
     int channels = 0;
     size_t row_bytes = 0;
     std::vector<uint8_t> row;
-    std::unique_ptr<uint8_t[]> indices;  // interlaced only: a byte per pixel, as SetIndices made them
     uint32_t next_row = 0;
+    uint32_t rows_total = 0;   // the rows libpng hands over: the image's, or its passes' rows
+    uint32_t rows_read = 0;
+    bool rows_done = false;    // the last row's pixels are in
+    size_t tail_bytes = 0;     // read since then
+    bool extra_data = false;   // the stream went on past the last row; ignored
+    std::vector<std::string> warnings;  // libpng's, in words, each once
     int32_t x_dpi = 0, y_dpi = 0;
     std::vector<uint32_t> palette;       // palette images: colors, composited onto white
     std::vector<uint8_t> palette_alpha;  // their alpha (255 when opaque)
@@ -68,8 +77,7 @@ struct PngSource {
 
 // Opens path and reads its header chunks, the transforms set; false with *failure in words.
 bool OpenPng(PngSource* s, const std::string& path, std::string* failure);
-// The next row after the transforms, or nullptr (s->error says why). Interlaced images: the
-// next row of the byte-per-pixel indices, once ReadIndices has made them.
+// The next row after the transforms, or nullptr (s->error says why). Not for interlaced images.
 const uint8_t* NextRow(PngSource* s);
 // Whether the file's bytes can hold the image its header declares; else false with *failure.
 bool HoldsDeclaredImage(const PngSource& s, std::string* failure);
@@ -78,14 +86,14 @@ bool HoldsDeclaredImage(const PngSource& s, std::string* failure);
 inline bool CanReadTwice(const PngSource& s) { return s.file_size != 0; }
 // Why reading stopped, in words.
 std::string ReadFailure(const PngSource& s);
+// The warnings of s (libpng's, then the extra data's) added to *lines, each once.
+void CollectWarnings(const PngSource& s, std::vector<std::string>* lines);
 
 // Interlaced images: every pass row as libpng gives it (pixels at x0, x0 + dx, ...) of image
 // row y; false when the visitor or libpng stops.
 typedef bool (*PassRowVisitor)(void* context, const uint8_t* row, uint32_t count, uint32_t y,
                                uint32_t x0, uint32_t dx);
 bool ReadPasses(PngSource* s, PassRowVisitor visit, void* context);
-// Interlaced images: room for a byte per pixel; false with *failure when it cannot be had.
-bool AllocateIndices(PngSource* s, std::string* failure);
 
 // The color of pixel x of a transformed row as 0xRRGGBB, alpha composited onto white.
 inline uint32_t ColorAt(const PngSource& s, const uint8_t* row, uint32_t x, bool* translucent) {
