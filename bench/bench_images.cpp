@@ -7,9 +7,9 @@
 #include <map>
 #include <memory>
 
-#include "filter/exports.h"
+#include "wpgfilter/exports.h"
 #include "tests/testkernel/test_kernel.h"
-#include "reader/wpg_layout.h"
+#include "modules/wpg1/wpg_layout.h"
 
 namespace wpgbench {
 namespace {

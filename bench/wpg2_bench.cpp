@@ -19,7 +19,7 @@
 #include "bench/bench_report.h"
 #include "tests/support/wpg2_file_builder.h"
 #include "tests/testkernel/test_kernel.h"
-#include "wpg2/image_loader.h"
+#include "modules/wpg2/image_loader.h"
 
 namespace {
 

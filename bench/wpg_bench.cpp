@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -174,6 +175,13 @@ void PrintPeakBlocks() {
 }
 
 int WriteInputs(const std::string& folder, bool quarter) {
+    // The folder is made when missing, as the user named where the inputs go.
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        fprintf(stderr, "wpg_bench: cannot make %s: %s\n", folder.c_str(), made.message().c_str());
+        return 1;
+    }
     for (const std::string& name : wpgbench::ImageNames()) {
         const BenchImage image = wpgbench::MakeImage(name, quarter ? wpgbench::Image(name).height / 4 : 0);
         const std::string file = "write_" + name + ".wpg";

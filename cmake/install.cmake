@@ -1,15 +1,16 @@
-# What another host needs to build against an installed copy: the module and the kernel in
-# lib/, the headers of the boundary under include/wpgfilter/ (included as "filter/...",
-# "platform/..."), and lib/pkgconfig/wpgfilter.pc. Native builds only.
+# What another host needs to build against an installed copy: the modules and the kernel in
+# lib/, the installed ABI (include/wpgfilter: host records, host bitmap, entry points, result
+# codes, kernel services and memory files, C99 and C++ alike) under include/wpgfilter/, included
+# as "wpgfilter/...", and lib/pkgconfig/wpgfilter.pc. Native builds only.
 if(WIN32)
   return()
 endif()
 install(TARGETS wpgfilter wpg2filter imgkernel LIBRARY DESTINATION lib)
-file(GLOB WPG_FILTER_HEADERS ${CMAKE_SOURCE_DIR}/filter/*.h)
-install(FILES ${WPG_FILTER_HEADERS} DESTINATION include/wpgfilter/filter)
-install(FILES ${CMAKE_SOURCE_DIR}/platform/imgkernel/memory_files.h
-        DESTINATION include/wpgfilter/platform/imgkernel)
-# The bitmap layout whose palette storage KernelSetPalette fills (its functions stay ours).
-install(FILES ${CMAKE_SOURCE_DIR}/platform/host/host_bitmap.h DESTINATION include/wpgfilter/platform/host)
-configure_file(${CMAKE_SOURCE_DIR}/cmake/wpgfilter.pc.in ${CMAKE_BINARY_DIR}/wpgfilter.pc @ONLY)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/wpgfilter DESTINATION include FILES_MATCHING PATTERN "*.h")
+# The .pc file names the prefix given at install time (cmake --install --prefix), never the
+# DESTDIR a package is staged in, so the rpath it hands a host is the installed lib/.
+install(CODE "
+  set(WPG_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(WPG_PC_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${CMAKE_SOURCE_DIR}/cmake/wpgfilter.pc.in\" \"${CMAKE_BINARY_DIR}/wpgfilter.pc\" @ONLY)")
 install(FILES ${CMAKE_BINARY_DIR}/wpgfilter.pc DESTINATION lib/pkgconfig)

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "filter/exports.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/exports.h"
+#include "wpgfilter/result_codes.h"
 #include "platform/host/host_bitmap.h"
 
 static int Save(HostBitmap* bitmap, const std::string& path) {

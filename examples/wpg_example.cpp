@@ -3,11 +3,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "filter/exports.h"
-#include "filter/kernel_services.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/exports.h"
+#include "wpgfilter/kernel_services.h"
+#include "wpgfilter/result_codes.h"
 #include "platform/host/host_bitmap.h"
-#include "reader/wpg_layout.h"
+#include "modules/wpg1/wpg_layout.h"
 
 static int Show(const char* path) {
     int32_t handle = KernelOpen(path, KERNEL_OPEN_READ, KERNEL_PERMISSION_READ);

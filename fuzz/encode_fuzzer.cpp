@@ -4,19 +4,19 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "filter/block_alloc.h"
-#include "filter/exports.h"
-#include "filter/kernel_services.h"
-#include "filter/result_codes.h"
+#include "modules/common/block_alloc.h"
+#include "wpgfilter/exports.h"
+#include "wpgfilter/kernel_services.h"
+#include "wpgfilter/result_codes.h"
 #include "fuzz/harness.h"
-#include "reader/wpg_layout.h"
+#include "modules/wpg1/wpg_layout.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/reference_decoder.h"
 #include "tests/support/reference_encoder.h"
 #include "tests/support/wpg_builder.h"
 #include "tests/testkernel/test_kernel.h"
-#include "writer/output_buffer.h"
-#include "writer/row_encoder.h"
+#include "modules/wpg1/output_buffer.h"
+#include "modules/wpg1/row_encoder.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // where the last byte chooses.
 #include <string.h>
 
-#include "filter/exports.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/exports.h"
+#include "wpgfilter/result_codes.h"
 #include "fuzz/harness.h"
 #include "tests/testkernel/test_kernel.h"
 

@@ -3,10 +3,10 @@
 // read) or the RowCallback of a chosen row.
 #include <string.h>
 
-#include "filter/exports.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/exports.h"
+#include "wpgfilter/result_codes.h"
 #include "fuzz/harness.h"
-#include "reader/wpg_layout.h"
+#include "modules/wpg1/wpg_layout.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/reference_decoder.h"
 #include "tests/testkernel/test_kernel.h"

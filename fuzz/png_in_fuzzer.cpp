@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fuzz/harness.h"
-#include "hosts/wpg/pixel_limit.h"
-#include "hosts/wpg/png_in.h"
+#include "hosts/wpg/image/pixel_limit.h"
+#include "hosts/wpg/image/png_in.h"
 
 namespace {
 

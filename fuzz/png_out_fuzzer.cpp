@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "filter/exports.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/exports.h"
+#include "wpgfilter/result_codes.h"
 #include "fuzz/harness.h"
-#include "hosts/wpg/buffered_writer.h"
-#include "hosts/wpg/netpbm_out.h"
-#include "hosts/wpg/png_out.h"
-#include "reader/wpg_layout.h"
+#include "hosts/wpg/io/buffered_writer.h"
+#include "hosts/wpg/image/netpbm_out.h"
+#include "hosts/wpg/image/png_out.h"
+#include "modules/wpg1/wpg_layout.h"
 #include "tests/testkernel/test_kernel.h"
 
 namespace {
@@ -295,7 +295,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Pixel for pixel the PPM of the same rows.
     PixelExpander expander;
     std::string why;
-    WPG_REQUIRE(expander.Start(FORMAT_PPM, d.width, d.depth, d.colors, d.color_count, &why));
+    WPG_REQUIRE(expander.Start(NETPBM_PPM, d.width, d.depth, d.colors, d.color_count, &why));
     WPG_REQUIRE(expander.RowBytes() == (size_t)d.width * 3);
     std::vector<uint8_t> ppm(expander.RowBytes() + PixelExpander::kSlack);
     for (int32_t y = 0; y < d.height; ++y) {

@@ -4,11 +4,11 @@
 // loaded back, and the rows and colors must come back as FetchRow gave them.
 #include <string.h>
 
-#include "filter/exports.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/exports.h"
+#include "wpgfilter/result_codes.h"
 #include "fuzz/harness.h"
 #include "platform/host/host_bitmap.h"
-#include "reader/wpg_layout.h"
+#include "modules/wpg1/wpg_layout.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/loads_and_saves.h"
 #include "tests/support/recording_host.h"

@@ -4,12 +4,12 @@
 // a kernel fault the rows and the result are those of the byte-at-a-time reference decode.
 #include <string.h>
 
-#include "filter/result_codes.h"
+#include "wpgfilter/result_codes.h"
 #include "fuzz/harness.h"
 #include "tests/support/wpg2_file_builder.h"
 #include "tests/testkernel/test_kernel.h"
-#include "wpg2/image_loader.h"
-#include "wpg2/info_query.h"
+#include "modules/wpg2/image_loader.h"
+#include "modules/wpg2/info_query.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Line and branch coverage of the modules' own code (filter/, reader/, writer/, wpg2/) from the
+# Line and branch coverage of the modules' own code (modules/) from the
 # whole test suite, gcov instrumented (build-cov). Prints the summary and every line not reached;
 # an HTML report goes to build-cov/coverage/index.html. Fails when lines fall below 100% or
 # branches below 95% (WPG_COVERAGE_LINES, WPG_COVERAGE_BRANCHES to change the bars).
@@ -16,7 +16,7 @@ ctest --test-dir "$build" --output-on-failure -j "${WPG_JOBS:-2}" > "$build/ctes
 tail -n 3 "$build/ctest.log"
 
 mkdir -p "$build/coverage"
-filters=(--filter 'filter/' --filter 'reader/' --filter 'writer/' --filter 'wpg2/')
+filters=(--filter 'modules/')
 # Branches the compiler adds for exception unwinding are not the module's (it has none).
 # Only the modules' own objects are read: the tests' and tools' objects inline the same
 # headers, and merging their counts into the modules' breaks gcovr.

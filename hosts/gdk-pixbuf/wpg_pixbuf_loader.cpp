@@ -23,13 +23,13 @@
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 #undef GDK_PIXBUF_ENABLE_BACKEND
 
-#include "filter/host_records.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/host_records.h"
+#include "wpgfilter/result_codes.h"
 #include "hosts/gdk-pixbuf/wpg_modules.h"
 #include "hosts/gdk-pixbuf/wpg_pixbuf_saver.h"
-#include "hosts/wpg/results.h"
+#include "platform/host/result_words.h"
 #include "platform/host/host_bitmap.h"
-#include "platform/imgkernel/memory_files.h"
+#include "wpgfilter/memory_files.h"
 
 namespace {
 

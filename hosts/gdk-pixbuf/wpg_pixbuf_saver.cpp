@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_records.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/host_records.h"
+#include "wpgfilter/result_codes.h"
 #include "hosts/gdk-pixbuf/wpg_modules.h"
-#include "hosts/wpg/results.h"
-#include "hosts/wpg/save_colors.h"
-#include "platform/imgkernel/memory_files.h"
-#include "reader/wpg_layout.h"
+#include "platform/host/result_words.h"
+#include "platform/host/save_colors.h"
+#include "platform/host/save_rows.h"
+#include "wpgfilter/memory_files.h"
+#include "modules/wpg1/wpg_layout.h"
 
 namespace {
 
@@ -29,16 +30,12 @@ struct SaveOptions {
     int32_t x_dpi = 0, y_dpi = 0;
 };
 
-struct PixbufSave {
+// The row source (platform/host/save_rows.h) and what FetchRow needs to fill its rows.
+struct PixbufSave : SaveRows {
     GdkPixbuf* pixbuf = nullptr;
     int32_t width = 0, height = 0, depth = 0;
     std::vector<uint32_t> colors;  // the file's color map, ascending
     ColorIndexTable color_index;
-    BitmapDescriptor source;
-    BitmapDescriptor work;
-    PaletteBlock palette;
-    std::vector<uint8_t> row_buffer;
-    int32_t rows_fetched = 0;
 };
 
 gboolean Fail(GError** error, GdkPixbufError code, const std::string& why) {
@@ -110,19 +107,9 @@ void ListColors(GdkPixbuf* pixbuf, std::vector<uint32_t>* colors, size_t* count)
     ListSeenColors(seen, colors, count);
 }
 
-int32_t WPG_CALL PrepareRows(BitmapDescriptor*, BitmapDescriptor** work, int32_t, HostValue*,
-                             uint8_t** row_buffer, int32_t, HostValue param_a, HostValue,
-                             PaletteBlock** palette) {
-    PixbufSave* save = (PixbufSave*)param_a;
-    *work = &save->work;
-    *row_buffer = save->row_buffer.data();
-    *palette = &save->palette;
-    return 1;
-}
-
 int32_t WPG_CALL FetchRow(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buffer, int32_t row_index,
                           int32_t, HostValue, HostValue param_a, HostValue, PaletteBlock*) {
-    PixbufSave* save = (PixbufSave*)param_a;
+    PixbufSave* save = static_cast<PixbufSave*>(SaveRowsOf(param_a));
     if (row_index != save->rows_fetched || row_index >= save->height) return STOP_ROW_ORDER;
     const int channels = gdk_pixbuf_get_n_channels(save->pixbuf);
     const guchar* row = gdk_pixbuf_read_pixels(save->pixbuf) +
@@ -140,33 +127,13 @@ int32_t WPG_CALL FetchRow(BitmapDescriptor*, BitmapDescriptor*, uint8_t* row_buf
     return 1;
 }
 
-int32_t WPG_CALL ReleaseRows(BitmapDescriptor*, BitmapDescriptor** work, HostValue*, uint8_t** row_buffer,
-                             PaletteBlock** palette) {
-    *work = nullptr;
-    *row_buffer = nullptr;
-    *palette = nullptr;
-    return 1;
-}
-
-std::string Plural(size_t count, const char* word) {
-    return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
 // Chooses the depth and color map, or fails naming why the image does not fit.
 gboolean PlanColors(PixbufSave* save, const SaveOptions& options, GError** error) {
     size_t count = 0;
     ListColors(save->pixbuf, &save->colors, &count);
     const int depth = options.depth != 0 ? options.depth : SmallestDepth(save->colors, count);
-    if (depth == 1 && !OnlyBlackAndWhite(save->colors)) {
-        return Fail(error, GDK_PIXBUF_ERROR_FAILED,
-                    "has colors other than black and white; a 1-bit WPG file holds only black and "
-                    "white (use the depth option, 4 or 8)");
-    }
-    if (depth != 1 && count > DepthColorLimit(depth)) {
-        return Fail(error, GDK_PIXBUF_ERROR_FAILED,
-                    "has " + Plural(count, "color") + "; depth " + std::to_string(depth) + " holds at most " +
-                    std::to_string(DepthColorLimit(depth)) + " (the WPG saver never reduces colors)");
-    }
+    const std::string refusal = DepthRefusal(depth, save->colors, count, "the depth option, 4 or 8", "the WPG saver");
+    if (!refusal.empty()) return Fail(error, GDK_PIXBUF_ERROR_FAILED, refusal);
     if (depth == 1) save->colors = {kBlack, kWhite};
     BuildColorIndexTable(&save->color_index, save->colors);
     save->depth = depth;
@@ -211,22 +178,8 @@ gboolean Save(PixbufSave* save, const SaveOptions& options, GdkPixbufSaveFunc sa
     const Module& module = found.modules[0];  // only the WPG 1 module saves
     if (!PlanColors(save, options, error)) return FALSE;
 
-    memset(&save->source, 0, sizeof save->source);
-    save->source.Width = save->width;
-    save->source.Height = save->height;
-    save->source.BitsPerPixel = save->depth;
-    save->source.RowLayout = ROW_LAYOUT_TOP_FIRST;
-    save->work = save->source;
-    save->work.ColorCount = (int32_t)save->colors.size();
-    save->work.XResolution = options.x_dpi;
-    save->work.YResolution = options.y_dpi;
-    memset(&save->palette, 0, sizeof save->palette);
-    for (size_t i = 0; i < save->colors.size(); ++i) {
-        save->palette.Entries[i][PALETTE_RED] = (uint8_t)(save->colors[i] >> 16);
-        save->palette.Entries[i][PALETTE_GREEN] = (uint8_t)(save->colors[i] >> 8);
-        save->palette.Entries[i][PALETTE_BLUE] = (uint8_t)save->colors[i];
-    }
-    save->row_buffer.assign((size_t)WpgStride(save->width, save->depth) + 1, 0);
+    SetUpSaveRows(save, save->width, save->height, save->depth, save->colors, save->colors.size(), options.x_dpi,
+                  options.y_dpi);
 
     char name[64];
     snprintf(name, sizeof name, "gdk-pixbuf-wpg-save:%p", (void*)save);
@@ -234,14 +187,7 @@ gboolean Save(PixbufSave* save, const SaveOptions& options, GdkPixbufSaveFunc sa
         return Fail(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "cannot make the output in the imaging kernel");
     }
     SaveRequest request;
-    memset(&request, 0, sizeof request);
-    request.FileName = name;
-    request.Bitmap = &save->source;
-    request.FileDepth = save->depth;
-    request.RowSourceParamA = (HostValue)save;
-    request.PrepareRows = PrepareRows;
-    request.FetchRow = FetchRow;
-    request.ReleaseRows = ReleaseRows;
+    SetUpSaveRequest(&request, save, name, FetchRow);
     const int32_t result = module.save(&request);
     gboolean ok;
     if (result != RESULT_SUCCESS) {

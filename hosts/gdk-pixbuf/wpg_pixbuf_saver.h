@@ -1,5 +1,5 @@
 // The gdk-pixbuf saver for WPG: a pixbuf's colors become the file's color map and depth by the
-// rule wpg encode follows (hosts/wpg/save_colors.h), and the WPG 1 module's fltSave writes the
+// rule wpg encode follows (platform/host/save_colors.h), and the WPG 1 module's fltSave writes the
 // file into a memory file of our kernel, whose bytes then go to gdk-pixbuf's file or callback.
 //
 // Options: "depth" ("1", "4" or "8"; the smallest that holds the colors when absent), "x-dpi"

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "reader/wpg_layout.h"
+#include "modules/wpg1/wpg_layout.h"
 
 int HostBitmapInit(HostBitmap* bitmap, int32_t width, int32_t height, int32_t depth) {
     memset(bitmap, 0, sizeof *bitmap);

@@ -1,32 +1,12 @@
-// Our host's side of the boundary: a bitmap with the bytes a host owns (palette storage and a
-// pixel buffer) around its BitmapDescriptor, a RowCallback that stores rows, and the three
-// row-source functions of a save over an in-memory bitmap.
-//
-// The descriptor is the first member, so the kernel and the callbacks find the whole bitmap
-// from the BitmapDescriptor pointer the module hands them. The host's memory never comes
-// from the kernel: the module's blocks are the only ones the kernel counts.
+// Our host's side of the boundary: the functions over a HostBitmap (its layout, which the kernel
+// relies on, is installed in wpgfilter/host_bitmap.h): allocation, a RowCallback that stores rows,
+// and the three row-source functions of a save over an in-memory bitmap.
 #ifndef WPG_PLATFORM_HOST_BITMAP_H
 #define WPG_PLATFORM_HOST_BITMAP_H
 
 #include <stdint.h>
 
-#include "filter/host_records.h"
-
-typedef struct HostBitmap {
-    BitmapDescriptor descriptor;  // first: found again from the descriptor's address
-    uint8_t palette[256][4];      // blue, green, red, 0, as KernelSetPalette installs it
-    int32_t palette_entries;      // entries installed by the last KernelSetPalette
-    uint8_t* pixels;              // rows of pixel_stride bytes at pixel_depth, top row first
-    int32_t pixel_stride;
-    int32_t pixel_depth;
-    int32_t pixel_rows;
-    int32_t rows_delivered;       // RowCallback calls received
-    int32_t last_flags;
-} HostBitmap;
-
-static inline HostBitmap* HostBitmapOf(BitmapDescriptor* descriptor) {
-    return (HostBitmap*)descriptor;
-}
+#include "wpgfilter/host_bitmap.h"
 
 // A zeroed bitmap with a descriptor of width x height at depth, and pixel rows for it.
 // Returns 0 when the pixel memory cannot be had.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/exports.h"
+#include "wpgfilter/exports.h"
 
 // One module as a host knows it before it is loaded.
 struct KnownModule {

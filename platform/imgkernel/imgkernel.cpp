@@ -8,8 +8,8 @@
 
 #include <mutex>
 
-#include "filter/kernel_services.h"
-#include "platform/host/host_bitmap.h"
+#include "wpgfilter/kernel_services.h"
+#include "wpgfilter/host_bitmap.h"
 #include "platform/imgkernel/memory_file_handles.h"
 
 namespace {

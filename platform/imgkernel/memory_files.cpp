@@ -1,7 +1,7 @@
 // Memory files: a registry of names, each holding its bytes under a lock of its own, and the
 // handles KernelOpen makes on them. Allocation failures become results, never exceptions,
 // since every caller is C.
-#include "platform/imgkernel/memory_files.h"
+#include "wpgfilter/memory_files.h"
 
 #include <string.h>
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# cmake --install into a scratch folder, then a host built against that copy with nothing but
-# pkg-config wpgfilter, loading the installed module; the gdk-pixbuf loader's files land under
-# the prefix too.
+# cmake --install into a DESTDIR scratch folder, then a host built against that copy with nothing
+# but pkg-config wpgfilter, as C99 and as C++, loading the installed module; the installed headers
+# alone compile as C99 and C++ (and as 32-bit C where a mingw cross compiler is there); the
+# gdk-pixbuf loader's files land under the prefix too.
 #   install_test.sh BUILD SOURCE
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -16,21 +17,42 @@ if find "$scratch/root" -type f | grep -v "^$prefix/"; then
   echo "installed outside the prefix"; exit 1
 fi
 for file in lib/libwpgfilter.so lib/libimgkernel.so lib/pkgconfig/wpgfilter.pc \
-            include/wpgfilter/filter/host_records.h include/wpgfilter/filter/exports.h \
-            include/wpgfilter/platform/imgkernel/memory_files.h; do
+            include/wpgfilter/host_records.h include/wpgfilter/exports.h \
+            include/wpgfilter/memory_files.h include/wpgfilter/host_bitmap.h; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
+# Only the installed ABI: the modules' internals stay in the tree.
+extra=$(cd "$prefix/include" && find . -type f | sed 's|^\./||' | sort | grep -vxF -f <(cd "$source/include" && find . -type f | sed 's|^\./||') || true)
+[ -z "$extra" ] || { echo "installed headers beyond include/wpgfilter: $extra"; exit 1; }
 if [ -e "$build/bin/libpixbufloader-wpg.so" ]; then
   find "$prefix/lib" -name libpixbufloader-wpg.so | grep -q gdk-pixbuf-2.0 || { echo "no loader under the prefix"; exit 1; }
   [ -e "$prefix/share/thumbnailers/wpg.thumbnailer" ] && [ -e "$prefix/share/mime/packages/image-x-wpg.xml" ] \
     || { echo "no thumbnailer or MIME entry"; exit 1; }
 fi
-# The .pc file finds its prefix from its own folder, so the copy may move.
+# The .pc file names the install prefix, not the staging folder: as installed, its rpath is
+# /opt/wpg/lib. The hosts below are built against the staged copy by redefining the prefix.
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
-[ "$(cd "$(pkg-config --variable=prefix wpgfilter)" && pwd)" = "$prefix" ]
-module="$(pkg-config --variable=module wpgfilter)"
+grep -qx 'prefix=/opt/wpg' "$prefix/lib/pkgconfig/wpgfilter.pc" || { echo "the .pc file's prefix is not /opt/wpg"; exit 1; }
+rpath=$(pkg-config --libs wpgfilter | grep -o -- '-Wl,-rpath,[^ ]*')
+[ "$rpath" = "-Wl,-rpath,/opt/wpg/lib" ] || { echo "rpath not the installed lib/: $rpath"; exit 1; }
+staged=(--define-variable=prefix="$prefix")
+module="$(pkg-config "${staged[@]}" --variable=module wpgfilter)"
+# Each installed header on its own, strict, in both languages.
+for header in "$prefix"/include/wpgfilter/*.h; do
+  name="wpgfilter/$(basename "$header")"
+  printf '#include "%s"\nint header_check;\n' "$name" | cc -std=c99 -pedantic -Wall -Wextra -Werror -fsyntax-only -x c - $(pkg-config "${staged[@]}" --cflags wpgfilter)
+  printf '#include "%s"\nint header_check;\n' "$name" | c++ -std=c++17 -pedantic -Wall -Wextra -Werror -fsyntax-only -x c++ - $(pkg-config "${staged[@]}" --cflags wpgfilter)
+  if command -v i686-w64-mingw32-gcc > /dev/null; then
+    printf '#include "%s"\nint header_check;\n' "$name" | i686-w64-mingw32-gcc -std=c99 -pedantic -Wall -Werror -fsyntax-only -x c - -I"$prefix/include"
+  fi
+done
 # shellcheck disable=SC2046
-c++ -std=c++17 -o "$scratch/installed_host" "$source/tests/install/installed_host.cpp" \
-    $(pkg-config --cflags --libs wpgfilter) -ldl
-"$scratch/installed_host" "$module" "$source/samples/poster4.wpg" | tee "$scratch/out.txt"
-grep -qx "256 x 128, 4 bits, 16 colors; load 1, 128 rows" "$scratch/out.txt"
+cc -std=c99 -pedantic -Wall -Wextra -Werror -D_POSIX_C_SOURCE=200809L -o "$scratch/installed_host_c" \
+   "$source/tests/install/installed_host.c" $(pkg-config "${staged[@]}" --cflags --libs wpgfilter) -ldl
+# shellcheck disable=SC2046
+c++ -std=c++17 -Wall -Wextra -Werror -x c++ -o "$scratch/installed_host_cxx" "$source/tests/install/installed_host.c" \
+    -x none $(pkg-config "${staged[@]}" --cflags --libs wpgfilter) -ldl
+for host in installed_host_c installed_host_cxx; do
+  "$scratch/$host" "$module" "$source/samples/poster4.wpg" | tee "$scratch/out.txt"
+  grep -qx "256 x 128, 4 bits, 16 colors; load 1, 128 rows" "$scratch/out.txt"
+done

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "filter/kernel_services.h"
-#include "platform/imgkernel/memory_files.h"
+#include "wpgfilter/kernel_services.h"
+#include "wpgfilter/memory_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #ifndef WPG_TESTS_SUPPORT_ENTRY_POINTS_H
 #define WPG_TESTS_SUPPORT_ENTRY_POINTS_H
 
-#include "filter/exports.h"
+#include "wpgfilter/exports.h"
 
 namespace wpgtest {
 

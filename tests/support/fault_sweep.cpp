@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "filter/result_codes.h"
+#include "wpgfilter/result_codes.h"
 #include "tests/support/recording_host.h"
 #include "tests/testkernel/test_kernel.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "filter/host_records.h"
+#include "wpgfilter/host_records.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/load_trail.h"
 #include "tests/support/recording_host.h"

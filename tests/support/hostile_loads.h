@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_records.h"
+#include "wpgfilter/host_records.h"
 #include "tests/support/entry_points.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/loads_and_saves.h"

@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "filter/result_codes.h"
-#include "reader/wpg_layout.h"
+#include "wpgfilter/result_codes.h"
+#include "modules/wpg1/wpg_layout.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/recording_host.h"
 #include "tests/testkernel/test_kernel.h"

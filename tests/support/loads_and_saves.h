@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "filter/host_records.h"
+#include "wpgfilter/host_records.h"
 #include "platform/host/host_bitmap.h"
 #include "tests/support/entry_points.h"
 #include "tests/support/hex_bytes.h"

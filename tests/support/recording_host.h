@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "filter/host_records.h"
+#include "wpgfilter/host_records.h"
 #include "platform/host/host_bitmap.h"
 #include "tests/support/hex_bytes.h"
 

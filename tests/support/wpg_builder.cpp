@@ -1,6 +1,6 @@
 #include "tests/support/wpg_builder.h"
 
-#include "reader/wpg_layout.h"
+#include "modules/wpg1/wpg_layout.h"
 
 namespace wpgtest {
 

@@ -17,7 +17,7 @@
 #define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
 #endif
 
-#include "filter/kernel_services.h"
+#include "wpgfilter/kernel_services.h"
 
 namespace testkernel {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_records.h"
+#include "wpgfilter/host_records.h"
 
 namespace testkernel {
 

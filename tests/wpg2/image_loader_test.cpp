@@ -2,7 +2,7 @@
 // compressions, each run-length code, and every exit with its release order.
 #include <gtest/gtest.h>
 
-#include "tests/reader/reader_test_util.h"
+#include "tests/wpg1/load/reader_test_util.h"
 #include "tests/wpg2/wpg2_test_util.h"
 
 using namespace wpgtest;

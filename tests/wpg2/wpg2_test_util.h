@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "filter/exports.h"
-#include "filter/host_records.h"
-#include "filter/result_codes.h"
+#include "wpgfilter/exports.h"
+#include "wpgfilter/host_records.h"
+#include "wpgfilter/result_codes.h"
 #include "platform/host/host_bitmap.h"
 #include "tests/support/entry_points.h"
 #include "tests/support/fault_sweep.h"
@@ -22,8 +22,8 @@
 #include "tests/support/reference_decoder.h"
 #include "tests/support/wpg2_file_builder.h"
 #include "tests/testkernel/test_kernel.h"
-#include "wpg2/image_loader.h"
-#include "wpg2/info_query.h"
+#include "modules/wpg2/image_loader.h"
+#include "modules/wpg2/info_query.h"
 
 namespace wpg2test {
 

@@ -1,4 +1,4 @@
-"""The host records of the WPG filter module (filter/host_records.h) as ctypes structures.
+"""The host records of the WPG filter module (include/wpgfilter/host_records.h) as ctypes structures.
 
 The layouts are the 64-bit ones; every offset the module reads or writes is checked below,
 so a mismatch fails the import instead of corrupting memory.

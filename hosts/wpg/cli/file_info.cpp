@@ -1,0 +1,55 @@
+#include "hosts/wpg/cli/file_info.h"
+
+#include <errno.h>
+#include <string.h>
+
+#include "wpgfilter/kernel_services.h"
+#include "wpgfilter/result_codes.h"
+#include "hosts/wpg/cli/file_kind.h"
+#include "platform/host/result_words.h"
+
+const Module* QueryInfo(const ModuleList* modules, const std::string& path, FileInfoRecord* info,
+                        std::string* failure) {
+    errno = 0;
+    int32_t handle = KernelOpen(path.c_str(), KERNEL_OPEN_READ, KERNEL_PERMISSION_READ);
+    if (handle == -1) {
+        *failure = "cannot open the file";
+        if (errno != 0) *failure += std::string(": ") + strerror(errno);
+        return nullptr;
+    }
+    // The first module's result, unless the one for the file's own version says otherwise.
+    int32_t result = RESULT_BAD_FILE;
+    const Module* accepted = nullptr;
+    const FileKind kind = LookAtFile(path);
+    for (const Module& module : modules->modules) {
+        memset(info, 0, sizeof *info);
+        InfoRequest request;
+        memset(&request, 0, sizeof request);
+        request.FileHandle = handle;
+        request.FileInfo = info;
+        const int32_t answer = module.info(&request);
+        if (answer == RESULT_SUCCESS) {
+            accepted = &module;
+            break;
+        }
+        if (&module == &modules->modules.front() || module.version == kind.version) result = answer;
+    }
+    KernelClose(handle);
+    if (accepted != nullptr) return accepted;
+
+    const std::string code = " (result " + std::to_string(result) + ")";
+    const std::string kind_words = DescribeFileKind(kind);
+    if (!kind_words.empty()) {
+        *failure = kind_words + code;
+    } else if (kind.version != 0 && modules->ForVersion(kind.version) == nullptr) {
+        // A WPG file whose version's module could not be loaded.
+        std::string missing;
+        for (const std::string& line : modules->missing) {
+            if (line.find("WPG " + std::to_string(kind.version) + " module") != std::string::npos) missing = line;
+        }
+        *failure = "a WPG " + std::to_string(kind.version) + " file, but " + missing;
+    } else {
+        *failure = DescribeLoadResult(result, false) + code;
+    }
+    return nullptr;
+}

@@ -1,0 +1,79 @@
+// Finds and loads the modules at run time (platform/host/module_list.h) from the folders this
+// host looks in.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <mutex>
+#include <vector>
+
+#include "hosts/wpg/cli/module_loader.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <limits.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+std::string ExecutableFolder() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return ".";
+    std::string full(path, length);
+    size_t slash = full.find_last_of("\\/");
+    return slash == std::string::npos ? "." : full.substr(0, slash);
+}
+#else
+std::string ExecutableFolder() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return ".";
+    std::string full(path, (size_t)length);
+    size_t slash = full.rfind('/');
+    return slash == std::string::npos ? "." : full.substr(0, slash);
+}
+#endif
+
+}  // namespace
+
+const Module* ModuleList::ForVersion(int version) const {
+    for (const Module& module : modules) {
+        if (module.version == version) return &module;
+    }
+    return nullptr;
+}
+
+const ModuleList* LoadModules(std::string* error) {
+    static std::once_flag once;
+    static ModuleList list;
+    std::call_once(once, [] {
+        // Beside the executable, in the lib/ folder beside its own, in the install's lib/.
+        const std::string folder = ExecutableFolder();
+        const std::vector<std::string> folders = {folder, folder + "/../lib", WPG_INSTALL_LIBDIR};
+        for (const KnownModule& known : kKnownModules) {
+            std::string reasons;
+            Module module;
+            if (LoadModule(known, folders, &module, &reasons)) {
+                list.modules.push_back(module);
+            } else {
+                list.missing.push_back("cannot load the WPG " + std::to_string(known.version) + " module " +
+                                       known.file_name + " (" + reasons + ")");
+            }
+        }
+    });
+    if (list.modules.empty()) {
+        *error = list.missing.empty() ? "no module" : list.missing.front();
+        return nullptr;
+    }
+    return &list;
+}
+
+const ModuleList* LoadModulesOrSay() {
+    std::string error;
+    const ModuleList* list = LoadModules(&error);
+    if (list == nullptr) fprintf(stderr, "wpg: %s\n", error.c_str());
+    return list;
+}
