@@ -12,14 +12,14 @@
 #include <QIODevice>
 #include <QVariant>
 
-#include "filter/host_records.h"
-#include "filter/result_codes.h"
 #include "hosts/qt/wpg_qt_modules.h"
-#include "hosts/wpg/pixel_limit.h"
-#include "hosts/wpg/results.h"
-#include "hosts/wpg/save_colors.h"
+#include "hosts/wpg/image/pixel_limit.h"
 #include "platform/host/host_bitmap.h"
-#include "platform/imgkernel/memory_files.h"
+#include "platform/host/result_words.h"
+#include "platform/host/save_colors.h"
+#include "wpgfilter/host_records.h"
+#include "wpgfilter/memory_files.h"
+#include "wpgfilter/result_codes.h"
 
 namespace {
 
@@ -295,17 +295,9 @@ bool WpgImageHandler::Write(const QImage& source) {
     } else {
         depth = SmallestDepth(colors, count);
     }
-    if (depth == 1 && !OnlyBlackAndWhite(colors)) {
-        error_ = QStringLiteral("the image has colors other than black and white; a 1-bit WPG file holds only "
-                                "black and white (use depth 4 or 8)");
-        return false;
-    }
-    if (depth != 1 && count > DepthColorLimit(depth)) {
-        error_ = QStringLiteral("the image has %1 colors; depth %2 holds at most %3 (the WPG saver never reduces "
-                                "colors)")
-                     .arg((qulonglong)count)
-                     .arg(depth)
-                     .arg((qulonglong)DepthColorLimit(depth));
+    const std::string refusal = DepthRefusal(depth, colors, count, "depth subtype 4 or 8", "the WPG plugin");
+    if (!refusal.empty()) {
+        error_ = QStringLiteral("the image ") + QString::fromStdString(refusal);
         return false;
     }
     if (depth == 1) colors = {kBlack, kWhite};
