@@ -20,9 +20,9 @@ filters=(--filter 'modules/')
 # Branches the compiler adds for exception unwinding are not the module's (it has none).
 # Only the modules' own objects are read: the tests' and tools' objects inline the same
 # headers, and merging their counts into the modules' breaks gcovr.
-objects="$build/CMakeFiles/wpgfilter_objects.dir"
-common=(--root . --object-directory "$objects" "${filters[@]}" --exclude-throw-branches --exclude-unreachable-branches
-        "$objects" "$build/CMakeFiles/wpg2filter_objects.dir" "$build/CMakeFiles/wpg2filter_entry.dir")
+objects=("$build/CMakeFiles/wpgfilter_objects.dir" "$build/CMakeFiles/wpg2filter_objects.dir"
+         "$build/CMakeFiles/wpg2filter_entry.dir")
+common=(--root . "${filters[@]}" --exclude-throw-branches --exclude-unreachable-branches "${objects[@]}")
 gcovr "${common[@]}" --txt "$build/coverage/summary.txt" --html-details "$build/coverage/index.html" \
   --json-summary "$build/coverage/summary.json" --print-summary > "$build/coverage/totals.txt"
 cat "$build/coverage/summary.txt"

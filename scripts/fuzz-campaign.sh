@@ -19,6 +19,8 @@ fuzzer="$build/bin/${target}_fuzzer"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 mkdir -p "$campaign/$target" "$campaign/findings/$target" "$campaign/logs" "fuzz/found/$target"
+# The longest input of the target, as the bounded fuzz runs give it.
+max_len="$(bash scripts/fuzz.sh --max-len "$target")"
 
 case "$mode" in
   run)
@@ -26,7 +28,7 @@ case "$mode" in
     workers="${4:-8}"
     log="$campaign/logs/$target-$(git rev-parse --short HEAD)-$(date +%Y%m%dT%H%M%S).log"
     nice -n 19 "$fuzzer" -fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$(bash scripts/fuzz.sh --max-len "$target")" \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
       -dict="$(bash scripts/fuzz.sh --dict "$target")" -artifact_prefix="$campaign/findings/$target/" \
       "$campaign/$target" "fuzz/corpus/$target" "fuzz/found/$target" > "$log" 2>&1 || true
     # The last status line's count and time: a run stopped early says how long it ran.
@@ -44,14 +46,14 @@ case "$mode" in
     cp fuzz/corpus/"$target"/* "$merged/"
     cp fuzz/found/"$target"/* "$merged/" 2>/dev/null || true
     before=$(ls "$merged" | sort)
-    "$fuzzer" -merge=1 -rss_limit_mb=2048 -max_len=70000 "$merged" "$campaign/$target" \
+    "$fuzzer" -merge=1 -rss_limit_mb=2048 -max_len="$max_len" "$merged" "$campaign/$target" \
       > "$campaign/logs/$target-merge.log" 2>&1
     added=0
     for f in $(comm -13 <(echo "$before") <(ls "$merged" | sort)); do
       cp "$merged/$f" "fuzz/found/$target/"
       added=$((added + 1))
     done
-    reach=$("$fuzzer" -runs=0 -rss_limit_mb=2048 -max_len=70000 "fuzz/corpus/$target" "fuzz/found/$target" 2>&1 |
+    reach=$("$fuzzer" -runs=0 -rss_limit_mb=2048 -max_len="$max_len" "fuzz/corpus/$target" "fuzz/found/$target" 2>&1 |
       grep -o 'INITED cov: [0-9]* ft: [0-9]*' || true)
     echo "$target: $added inputs added to fuzz/found/$target ($(ls "fuzz/found/$target" | wc -l) in all); seeds and found/: ${reach#INITED }"
     ;;

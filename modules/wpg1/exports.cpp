@@ -11,7 +11,7 @@ extern "C" {
 
 WPG_EXPORT int32_t WPG_CALL fltInfo(InfoRequest* request) { return RunInfoQuery(request); }
 
-WPG_EXPORT int32_t WPG_CALL fltLoad(LoadRequest* request) { return RunImageLoad(request); }
+WPG_EXPORT int32_t WPG_CALL fltLoad(LoadRequest* request) { return RunWpg1ImageLoad(request); }
 
 WPG_EXPORT int32_t WPG_CALL fltSave(SaveRequest* request) { return RunImageSave(request); }
 

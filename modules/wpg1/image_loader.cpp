@@ -6,7 +6,7 @@
 #include "modules/common/load_target.h"
 #include "wpgfilter/result_codes.h"
 #include "modules/wpg1/header_scan.h"
-#include "modules/wpg1/read_buffer.h"
+#include "modules/wpg1/row_data.h"
 #include "modules/wpg1/row_decoder.h"
 #include "modules/wpg1/wpg_layout.h"
 
@@ -26,7 +26,7 @@ int32_t Deliver(const void* context, uint32_t row_index) {
 
 }  // namespace
 
-int32_t RunImageLoad(const LoadRequest* request) {
+int32_t RunWpg1ImageLoad(const LoadRequest* request) {
     BitmapDescriptor* const target = request->Bitmap;
     const int32_t order_code_on_entry = target->OrderCode;
     uint8_t palette_table[WPG_PALETTE_ENTRIES][4];
@@ -67,8 +67,8 @@ int32_t RunImageLoad(const LoadRequest* request) {
     uint8_t* row_bytes;
     if (!AllocateLoadBuffers(handle, read_size, row_size, &read_bytes, &row_bytes)) return RESULT_NO_MEMORY;
 
-    ReadBuffer in = {handle, read_bytes, read_size, 0, 0};
-    FillReadBuffer(&in);
+    Wpg1RowData in = {handle, read_bytes, read_size, 0, 0};
+    FillWpg1RowData(&in);
     RowBuffer row = {row_bytes, (uint32_t)row_size, 0};
     const Delivery delivery = {request, target, row_bytes};
     const int32_t result = DecodeRows(&in, &row, info.Height, stride, Deliver, &delivery);

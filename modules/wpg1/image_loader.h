@@ -14,6 +14,6 @@
 
 #include "wpgfilter/host_records.h"
 
-int32_t RunImageLoad(const LoadRequest* request);
+int32_t RunWpg1ImageLoad(const LoadRequest* request);
 
 #endif

@@ -31,7 +31,7 @@ inline void ProduceCopy(RowBuffer* row, const uint8_t* bytes, uint32_t count) {
 }
 
 // Takes the count bytes of a literal packet, a buffer's worth at a time.
-bool TakeLiteral(ReadBuffer* in, RowBuffer* row, uint32_t count) {
+bool TakeLiteral(Wpg1RowData* in, RowBuffer* row, uint32_t count) {
     while (count > 0) {
         uint32_t available = in->valid - in->position;
         if (available == 0) return false;
@@ -39,7 +39,7 @@ bool TakeLiteral(ReadBuffer* in, RowBuffer* row, uint32_t count) {
         ProduceCopy(row, in->bytes + in->position, chunk);
         in->position += chunk;
         count -= chunk;
-        if (in->position == in->size) FillReadBuffer(in);
+        if (in->position == in->size) FillWpg1RowData(in);
     }
     return true;
 }
@@ -47,7 +47,7 @@ bool TakeLiteral(ReadBuffer* in, RowBuffer* row, uint32_t count) {
 enum PacketOutcome { PACKET_DONE, PACKET_REPEAT, PACKET_TRUNCATED };
 
 // Decodes one packet byte by byte through TakeByte, so reads happen exactly where they fall.
-PacketOutcome DecodePacketSlow(ReadBuffer* in, RowBuffer* row, uint32_t* repeat_count) {
+PacketOutcome DecodePacketSlow(Wpg1RowData* in, RowBuffer* row, uint32_t* repeat_count) {
     uint8_t head, operand;
     if (!TakeByte(in, &head)) return PACKET_TRUNCATED;
     if (head == WPG_PACKET_REPEAT_ROW) {
@@ -79,7 +79,7 @@ enum { SHORT_PACKET_MAX = 8 };
 // taking it cannot reach the buffer's end (so no refill falls inside); stops at the end of
 // the row or at a repeat-row packet. The row buffer holds at least stride + 16 bytes, so the
 // 8-byte store of a short packet that starts below the stride stays inside it.
-PacketOutcome DecodePacketsFast(ReadBuffer* in, RowBuffer* row, uint32_t stride,
+PacketOutcome DecodePacketsFast(Wpg1RowData* in, RowBuffer* row, uint32_t stride,
                                 uint32_t* repeat_count) {
     const uint8_t* const bytes = in->bytes;
     uint8_t* const out = row->bytes;
@@ -164,11 +164,11 @@ PacketOutcome DecodePacketsFast(ReadBuffer* in, RowBuffer* row, uint32_t stride,
 
 }  // namespace
 
-int32_t DecodeRows(ReadBuffer* read_buffer, RowBuffer* row_buffer, uint32_t height, uint32_t stride,
+int32_t DecodeRows(Wpg1RowData* read_buffer, RowBuffer* row_buffer, uint32_t height, uint32_t stride,
                    RowDeliveryFunction deliver, const void* context) {
     // Decoded from copies of their own: a store into the row bytes could otherwise be taken
     // for one into these fields, which would then be read again after every packet.
-    ReadBuffer in = *read_buffer;
+    Wpg1RowData in = *read_buffer;
     RowBuffer row = *row_buffer;
     uint32_t pending_repeats = 0;
     int32_t result = RESULT_SUCCESS;

@@ -13,7 +13,7 @@
 
 #include <stdint.h>
 
-#include "modules/wpg1/read_buffer.h"
+#include "modules/wpg1/row_data.h"
 
 // The row being decoded: bytes that would land past the buffer's end are dropped.
 typedef struct RowBuffer {
@@ -26,7 +26,7 @@ typedef struct RowBuffer {
 typedef int32_t (*RowDeliveryFunction)(const void* context, uint32_t row_index);
 
 // Decodes and delivers height rows of stride bytes; returns 1, -9, 0 or a delivery's result.
-int32_t DecodeRows(ReadBuffer* in, RowBuffer* row, uint32_t height, uint32_t stride,
+int32_t DecodeRows(Wpg1RowData* in, RowBuffer* row, uint32_t height, uint32_t stride,
                    RowDeliveryFunction deliver, const void* context);
 
 #endif

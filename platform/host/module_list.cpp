@@ -75,3 +75,25 @@ bool LoadModule(const KnownModule& known, const std::vector<std::string>& folder
     }
     return false;
 }
+
+const Module* ModuleList::ForVersion(int version) const {
+    for (const Module& module : modules) {
+        if (module.version == version) return &module;
+    }
+    return nullptr;
+}
+
+ModuleList LoadModuleList(const std::vector<std::string>& folders) {
+    ModuleList list;
+    for (const KnownModule& known : kKnownModules) {
+        std::string reasons;
+        Module module;
+        if (LoadModule(known, folders, &module, &reasons)) {
+            list.modules.push_back(module);
+        } else {
+            list.missing.push_back("cannot load the WPG " + std::to_string(known.version) + " module " +
+                                   known.file_name + " (" + reasons + ")");
+        }
+    }
+    return list;
+}

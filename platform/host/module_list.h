@@ -41,4 +41,16 @@ struct Module {
 bool LoadModule(const KnownModule& known, const std::vector<std::string>& folders, Module* module,
                 std::string* reasons);
 
+// Every known module in the order they are tried. Those that could not be loaded are absent,
+// with why in the missing list (one line each, naming the module's file).
+struct ModuleList {
+    std::vector<Module> modules;
+    std::vector<std::string> missing;
+    // The module for files of that WPG version, or null.
+    const Module* ForVersion(int version) const;
+};
+
+// Loads every known module by LoadModule from the folders.
+ModuleList LoadModuleList(const std::vector<std::string>& folders);
+
 #endif

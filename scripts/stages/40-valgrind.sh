@@ -7,13 +7,11 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 build=build-valgrind
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWPG_BUILD_TESTS=ON -DWPG_BUILD_TOOLS=ON -DWPG_BUILD_BENCH=OFF > /dev/null
-replays=(info load save encode wpg2_load)
-[ -f hosts/wpg/CMakeLists.txt ] && replays+=(png_in png_out)
-targets=(wpg_example $(printf '%s_replay ' "${replays[@]}"))
-[ -f hosts/wpg/CMakeLists.txt ] && targets+=(wpg wpg_e2e_helper wpg2_gm_fixtures)
+replays=(info load save encode wpg2_load png_in png_out)
+targets=(wpg_example $(printf '%s_replay ' "${replays[@]}") wpg wpg_e2e_helper wpg2_gm_fixtures)
 # The gdk-pixbuf loader's C test, when gdk-pixbuf is there to build it against.
 pixbuf=0
-if [ -f hosts/gdk-pixbuf/CMakeLists.txt ] && pkg-config --exists gdk-pixbuf-2.0; then
+if pkg-config --exists gdk-pixbuf-2.0; then
   targets+=(pixbufloader-wpg pixbufloader-wpg-tree pixbuf_load_test wpg)
   pixbuf=1
 fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The README's gdk-pixbuf section, run as written in a scratch folder that holds links to the
-# samples and the build under test.
+# The README's gdk-pixbuf section and docs/gdk-pixbuf.md, each run as written in a scratch
+# folder that holds links to the samples and the build under test.
 #   readme.sh BUILD SOURCE
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -11,6 +11,8 @@ if [ ! -e "$build/gdk-pixbuf/share/mime/mime.cache" ] || ! command -v gdk-pixbuf
 fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 "$source/tests/readme/check_section.py" "$source/README.md" "gdk-pixbuf" "$work" \
-  --link samples="$source/samples" --link build="$build" \
-  --env WPG_MODULE= --env WPG2_MODULE="$build/bin/libwpg2filter.so"
+for document in README.md docs/gdk-pixbuf.md; do
+  /usr/bin/python3 "$source/tests/readme/check_section.py" "$source/$document" "gdk-pixbuf" "$work/${document%.md}" \
+    --link samples="$source/samples" --link build="$build" \
+    --env WPG_MODULE= --env WPG2_MODULE="$build/bin/libwpg2filter.so"
+done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The README's Pillow section, run as written in a scratch folder that holds links to the
-# samples and the build under test and a copy of hosts/pillow.
+# The README's Pillow section and docs/pillow.md, each run as written in a scratch folder that
+# holds links to the samples and the build under test and a copy of hosts/pillow.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 python="${WPG_PYTHON:-/usr/bin/python3}"
@@ -11,6 +11,8 @@ fi
 export PIP_CONFIG_FILE=/dev/null  # the machine's own pip settings stay out
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$python" "$WPG_SOURCE/tests/readme/check_section.py" "$WPG_SOURCE/README.md" "Pillow" "$work" \
-  --link samples="$WPG_SOURCE/samples" --link build="$WPG_BUILD" --copy hosts/pillow="$here/.." \
-  --env WPG_MODULE= --env WPG2_MODULE="$WPG2_MODULE"
+for document in README.md docs/pillow.md; do
+  "$python" "$WPG_SOURCE/tests/readme/check_section.py" "$WPG_SOURCE/$document" "Pillow" "$work/${document%.md}" \
+    --link samples="$WPG_SOURCE/samples" --link build="$WPG_BUILD" --copy hosts/pillow="$here/.." \
+    --env WPG_MODULE= --env WPG2_MODULE="$WPG2_MODULE"
+done

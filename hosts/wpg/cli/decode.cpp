@@ -21,6 +21,7 @@
 #include "hosts/wpg/image/pixel_limit.h"
 #include "hosts/wpg/io/safe_output.h"
 #include "hosts/wpg/io/signals.h"
+#include "platform/host/display_colors.h"
 #include "platform/host/host_bitmap.h"
 
 namespace {
@@ -44,28 +45,12 @@ struct DecodeJob {
     int32_t color_count = 0; // entries of colors that the file defines
 };
 
-// Takes the colors the module installed; a 4- or 8-bit file without a color map gets grays.
+// Takes the colors the module installed; a file without a color map gets grays, and a warning
+// said once the file has converted (a failure gets its one line).
 void TakePalette(DecodeJob* job) {
-    memset(job->colors, 0, sizeof job->colors);
-    const HostBitmap& bitmap = job->target;
-    int32_t count = bitmap.descriptor.ColorCount;
-    if (count > 256) count = 256;
-    if (count > 0) {
-        for (int32_t i = 0; i < count; ++i) {
-            job->colors[i][0] = bitmap.palette[i][PALETTE_RED];
-            job->colors[i][1] = bitmap.palette[i][PALETTE_GREEN];
-            job->colors[i][2] = bitmap.palette[i][PALETTE_BLUE];
-        }
-        job->color_count = count;
-        return;
-    }
-    const int32_t levels = 1 << job->depth;
-    for (int32_t i = 0; i < levels; ++i) {
-        uint8_t gray = (uint8_t)(i * 255 / (levels - 1));
-        job->colors[i][0] = job->colors[i][1] = job->colors[i][2] = gray;
-    }
-    job->color_count = levels;
-    job->gray_warning = true;  // said once the file has converted: a failure gets its one line
+    bool grays = false;
+    job->color_count = TakeDisplayColors(job->target, job->depth, job->colors, &grays);
+    if (grays) job->gray_warning = true;
 }
 
 std::string WriterFailure(const BufferedWriter& writer) { return DescribeWriteError(writer.error()); }

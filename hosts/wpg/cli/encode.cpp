@@ -222,6 +222,63 @@ bool PaletteNeedsFirstRead(const PngSource& s, int asked_depth) {
     return !FitsDepth(s.palette, s.palette.size(), smallest);
 }
 
+// The read strategy: a gray or RGB image is read once for its colors, a palette image only
+// when its PLTE may not be the color map; then the PNG is opened again from the top for the
+// rows. Sets the job's colors and *color_count, *translucent, and *source (first or again, the
+// PNG the rows come from); false with *failure.
+bool LearnColors(const std::string& input, int asked_depth, PngSource* first, PngSource* again, EncodeJob* job,
+                 size_t* color_count, bool* translucent, PngSource** source, std::string* failure) {
+    job->palette_image = first->color_type == PNG_COLOR_TYPE_PALETTE;
+    bool read_again = !job->palette_image;
+    if (job->palette_image) {
+        for (uint8_t alpha : first->palette_alpha) *translucent = *translucent || alpha != 255;
+        IndexRead read;
+        read.stop_above = asked_depth == 0 ? 16 : 0;  // an asked depth needs the count
+        if (PaletteNeedsFirstRead(*first, asked_depth)) {
+            if (!ReadIndicesOnce(first, &read, failure)) return false;
+            read_again = true;
+        }
+        if (read_again && !read.many) {
+            ListUsedColors(*first, read, &job->colors, job->index_of_palette);
+        } else {
+            // The PLTE is the color map: the file read once, or one of more than 16 colors.
+            job->colors = first->palette;
+            for (size_t i = 0; i < 256; ++i) job->index_of_palette[i] = (uint8_t)i;
+        }
+        *color_count = job->colors.size();
+    } else {
+        FirstRead read;
+        if (!ReadOnce(first, &read, failure)) return false;
+        ListSeenColors(read.seen, &job->colors, color_count);
+        *translucent = read.translucent;
+    }
+    if (read_again) {
+        // Read again from the top for the rows themselves.
+        first->Close();
+        if (!OpenPng(again, input, failure)) return false;
+    }
+    *source = read_again ? again : first;
+    return true;
+}
+
+// The file's color map settled for its depth, and the tables FetchRow looks each pixel up in.
+void SettleColorMap(EncodeJob* job, const PngSource& source, int32_t depth, size_t* color_count) {
+    // Depth 1 always gets black first, so the file's color map and its bits agree for every
+    // reader (the saver would otherwise complement the rows of a white-first palette).
+    if (depth == 1) {
+        job->colors = {kBlack, kWhite};
+        for (size_t i = 0; i < 256; ++i) {
+            job->index_of_palette[i] = i < source.palette.size() && source.palette[i] == kWhite ? 1 : 0;
+        }
+        *color_count = 2;
+    }
+
+    job->gray_image = !job->palette_image && source.channels <= 2;
+    memset(job->index_of_gray, 0, sizeof job->index_of_gray);
+    for (size_t i = 0; i < job->colors.size() && i < 256; ++i) job->index_of_gray[job->colors[i] & 0xFF] = (uint8_t)i;
+    BuildColorIndexTable(&job->color_index, job->colors);
+}
+
 struct EncodeBatch {
     const Module* module;
     const BatchOptions* options;
@@ -251,39 +308,14 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
 
     EncodeJob job;
     job.input = input;
-    job.palette_image = first.color_type == PNG_COLOR_TYPE_PALETTE;
     size_t color_count = 0;
     bool translucent = false;
     PngSource again;
-    bool read_again = !job.palette_image;
-    if (job.palette_image) {
-        for (uint8_t alpha : first.palette_alpha) translucent = translucent || alpha != 255;
-        IndexRead read;
-        read.stop_above = batch->depth == 0 ? 16 : 0;  // an asked depth needs the count
-        if (PaletteNeedsFirstRead(first, batch->depth)) {
-            if (!ReadIndicesOnce(&first, &read, &failure)) return fail(failure);
-            read_again = true;
-        }
-        if (read_again && !read.many) {
-            ListUsedColors(first, read, &job.colors, job.index_of_palette);
-        } else {
-            // The PLTE is the color map: the file read once, or one of more than 16 colors.
-            job.colors = first.palette;
-            for (size_t i = 0; i < 256; ++i) job.index_of_palette[i] = (uint8_t)i;
-        }
-        color_count = job.colors.size();
-    } else {
-        FirstRead read;
-        if (!ReadOnce(&first, &read, &failure)) return fail(failure);
-        ListSeenColors(read.seen, &job.colors, &color_count);
-        translucent = read.translucent;
+    PngSource* rows = nullptr;
+    if (!LearnColors(input, batch->depth, &first, &again, &job, &color_count, &translucent, &rows, &failure)) {
+        return fail(failure);
     }
-    if (read_again) {
-        // Read again from the top for the rows themselves.
-        first.Close();
-        if (!OpenPng(&again, input, &failure)) return fail(failure);
-    }
-    PngSource& source = read_again ? again : first;
+    PngSource& source = *rows;
 
     int32_t depth = batch->depth;
     if (depth == 0) {
@@ -292,20 +324,7 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
     failure = DepthRefusal(depth, job.colors, color_count, "--depth 4 or 8", "wpg");
     if (!failure.empty()) return fail(failure);
 
-    // Depth 1 always gets black first, so the file's color map and its bits agree for every
-    // reader (the saver would otherwise complement the rows of a white-first palette).
-    if (depth == 1) {
-        job.colors = {kBlack, kWhite};
-        for (size_t i = 0; i < 256; ++i) {
-            job.index_of_palette[i] = i < source.palette.size() && source.palette[i] == kWhite ? 1 : 0;
-        }
-        color_count = 2;
-    }
-
-    job.gray_image = !job.palette_image && source.channels <= 2;
-    memset(job.index_of_gray, 0, sizeof job.index_of_gray);
-    for (size_t i = 0; i < job.colors.size() && i < 256; ++i) job.index_of_gray[job.colors[i] & 0xFF] = (uint8_t)i;
-    BuildColorIndexTable(&job.color_index, job.colors);
+    SettleColorMap(&job, source, depth, &color_count);
 
     SetUpSaveRows(&job, (int32_t)source.width, (int32_t)source.height, depth, job.colors, color_count,
                   source.x_dpi, source.y_dpi);

@@ -39,30 +39,13 @@ std::string ExecutableFolder() {
 
 }  // namespace
 
-const Module* ModuleList::ForVersion(int version) const {
-    for (const Module& module : modules) {
-        if (module.version == version) return &module;
-    }
-    return nullptr;
-}
-
 const ModuleList* LoadModules(std::string* error) {
     static std::once_flag once;
     static ModuleList list;
     std::call_once(once, [] {
         // Beside the executable, in the lib/ folder beside its own, in the install's lib/.
         const std::string folder = ExecutableFolder();
-        const std::vector<std::string> folders = {folder, folder + "/../lib", WPG_INSTALL_LIBDIR};
-        for (const KnownModule& known : kKnownModules) {
-            std::string reasons;
-            Module module;
-            if (LoadModule(known, folders, &module, &reasons)) {
-                list.modules.push_back(module);
-            } else {
-                list.missing.push_back("cannot load the WPG " + std::to_string(known.version) + " module " +
-                                       known.file_name + " (" + reasons + ")");
-            }
-        }
+        list = LoadModuleList({folder, folder + "/../lib", WPG_INSTALL_LIBDIR});
     });
     if (list.modules.empty()) {
         *error = list.missing.empty() ? "no module" : list.missing.front();

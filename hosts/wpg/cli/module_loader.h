@@ -13,15 +13,6 @@
 #include "wpgfilter/exports.h"
 #include "platform/host/module_list.h"
 
-// Every module in the order they are tried. Those that could not be loaded are absent, with
-// why in the missing list (one line each, naming the module's file).
-struct ModuleList {
-    std::vector<Module> modules;
-    std::vector<std::string> missing;
-    // The module for files of that WPG version, or null.
-    const Module* ForVersion(int version) const;
-};
-
 // Loads the modules once. Returns nullptr and fills *error when none can be loaded.
 const ModuleList* LoadModules(std::string* error);
 // The same, saying on stderr why when it fails.

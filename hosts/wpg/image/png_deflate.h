@@ -3,7 +3,8 @@
 // deflated on its own, its last block made non-final and closed with an empty stored block
 // (a full flush: nothing refers back past it), so the strips in order are one deflate stream
 // whose Adler-32 is the combination of theirs. A fixed number of strips is in flight, so
-// memory does not grow with the height, and the bytes are the same whatever the threads.
+// memory does not grow with the height, and the bytes are the same whatever the threads. One
+// strip's filtering, deflating and framing are deflate_strip.h's; this file keeps the threads.
 #ifndef WPG_HOSTS_WPG_PNG_DEFLATE_H
 #define WPG_HOSTS_WPG_PNG_DEFLATE_H
 

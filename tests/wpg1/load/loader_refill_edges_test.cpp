@@ -16,7 +16,7 @@ using wpgtest::Hex;
 
 // A refill whose KernelRead reports failure (-1) counts as the end of the row data: the rows
 // already in the read buffer are delivered, the next row ends the load with -9.
-TEST(LoaderCoverage, ReadReportingFailureEndsTheRowData) {
+TEST(LoaderRefillEdges, ReadReportingFailureEndsTheRowData) {
     wpgtest::ResetAll();
     // Three literal rows of 5 bytes each; a buffer of 5 refills right after each row's bytes.
     const wpgtest::Bytes file = wpgtest::WpgBuilder()
@@ -47,7 +47,7 @@ TEST(LoaderCoverage, ReadReportingFailureEndsTheRowData) {
 // A 1-bit file one pixel wide has a row buffer of 20 bytes. Its last row may run past the
 // stride; a packet longer than the buffer fills it and drops the rest, also when surplus
 // row data after it lets the block decoder take the packet.
-TEST(LoaderCoverage, LongPacketOnTheLastRowStopsAtTheRowBuffer) {
+TEST(LoaderRefillEdges, LongPacketOnTheLastRowStopsAtTheRowBuffer) {
     struct Case {
         const char* name;
         wpgtest::Bytes packets;

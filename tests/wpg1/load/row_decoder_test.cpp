@@ -7,7 +7,7 @@
 #include <string>
 
 #include "wpgfilter/kernel_services.h"
-#include "modules/wpg1/read_buffer.h"
+#include "modules/wpg1/row_data.h"
 #include "modules/wpg1/row_decoder.h"
 #include "tests/support/hex_bytes.h"
 #include "tests/support/reference_decoder.h"
@@ -28,7 +28,7 @@ struct Decoded {
 };
 
 struct Watch {
-    const ReadBuffer* in;
+    const Wpg1RowData* in;
     const RowBuffer* row;
     int32_t handle;
     int32_t fail_row, fail_value;
@@ -53,8 +53,8 @@ Decoded DecodeDirect(const Bytes& data, uint32_t stride, uint32_t height, uint32
     testkernel::PutFile("rows.bin", data);
     const int32_t handle = testkernel::OpenForHost("rows.bin");
     Bytes read_bytes(size), row_bytes(capacity, 0);
-    ReadBuffer in = {handle, read_bytes.data(), size, 0, 0};
-    FillReadBuffer(&in);
+    Wpg1RowData in = {handle, read_bytes.data(), size, 0, 0};
+    FillWpg1RowData(&in);
     RowBuffer row = {row_bytes.data(), capacity, 0};
     Decoded out;
     const Watch watch = {&in, &row, handle, fail_row, fail_value, &out};

@@ -21,7 +21,7 @@ struct ShortFlushCase {
     uint32_t start;  // output position before the row
 };
 
-TEST(RowEncoderCoverage, ShortFlushOnEachSingleByteAppend) {
+TEST(RowEncoderShortFlush, ShortFlushOnEachSingleByteAppend) {
     const ShortFlushCase cases[] = {
         {"run header is the buffer's last byte", Hex("07 07 07"), OUTPUT_BUFFER_SIZE - 1},
         {"run value is the buffer's last byte", Hex("07 07 07"), OUTPUT_BUFFER_SIZE - 2},

@@ -1,11 +1,15 @@
-// The color index table against its reference, a binary search of the ascending color map:
-// every color of a map finds its position, and a color outside it finds 0, for maps of every
-// size, maps whose colors all hash to one slot, and probes that wrap past the last slot.
+// The host layer's color rules. The color index table against its reference, a binary search
+// of the ascending color map: every color of a map finds its position, and a color outside it
+// finds 0, for maps of every size, maps whose colors all hash to one slot, and probes that wrap
+// past the last slot. Then the depth refusals and the colors a loaded bitmap is shown in.
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "platform/host/display_colors.h"
 #include "platform/host/save_colors.h"
 #include "tests/support/seeded_random.h"
 
@@ -93,4 +97,35 @@ TEST(DepthRefusal, EachDepthRefusesWhatItCannotHold) {
         EXPECT_EQ(DepthRefusal(c.depth, *c.colors, c.count, "--depth 4 or 8", "wpg"), c.refusal)
             << "depth " << c.depth << ", " << c.count << " colors";
     }
+}
+
+// The colors a loaded bitmap is shown in: its palette, else the gray ramp of its depth.
+TEST(DisplayColors, PaletteOrTheGrayRampOfTheDepth) {
+    HostBitmap bitmap;
+    memset(&bitmap, 0, sizeof bitmap);
+    uint8_t colors[256][3];
+    bool grays = false;
+    const struct {
+        int32_t depth;
+        std::vector<uint8_t> levels;
+    } ramps[] = {{1, {0x00, 0xFF}}, {4, {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}}};
+    for (const auto& ramp : ramps) {
+        EXPECT_EQ(TakeDisplayColors(bitmap, ramp.depth, colors, &grays), (int32_t)ramp.levels.size());
+        EXPECT_TRUE(grays);
+        for (size_t i = 0; i < ramp.levels.size(); ++i) EXPECT_EQ(colors[i][1], ramp.levels[i]) << ramp.depth << ", " << i;
+    }
+    EXPECT_EQ(TakeDisplayColors(bitmap, 8, colors, &grays), 256);
+    EXPECT_EQ(colors[128][0], 128);
+    EXPECT_EQ(colors[255][2], 255);
+
+    bitmap.descriptor.ColorCount = 2;
+    bitmap.palette[1][PALETTE_RED] = 0x12;
+    bitmap.palette[1][PALETTE_GREEN] = 0x34;
+    bitmap.palette[1][PALETTE_BLUE] = 0x56;
+    EXPECT_EQ(TakeDisplayColors(bitmap, 8, colors, &grays), 2);
+    EXPECT_FALSE(grays);
+    EXPECT_EQ(colors[1][0], 0x12);
+    EXPECT_EQ(colors[1][1], 0x34);
+    EXPECT_EQ(colors[1][2], 0x56);
+    EXPECT_EQ(colors[2][0] | colors[2][1] | colors[2][2], 0);  // black past the color map
 }

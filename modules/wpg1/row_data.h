@@ -4,23 +4,23 @@
 // Contract: position <= valid <= size. Bytes from valid on were not brought by the last fill:
 // once the position reaches valid below size, the file has ended. A read that fails counts
 // as one that brought nothing.
-#ifndef WPG_READER_READ_BUFFER_H
-#define WPG_READER_READ_BUFFER_H
+#ifndef WPG_MODULES_WPG1_ROW_DATA_H
+#define WPG_MODULES_WPG1_ROW_DATA_H
 
 #include <stdint.h>
 
 #include "wpgfilter/kernel_services.h"
 
-typedef struct ReadBuffer {
+typedef struct Wpg1RowData {
     int32_t handle;
     uint8_t* bytes;
     uint32_t size;      // ReadBufferSize
     uint32_t position;  // read position: the next byte to take
     uint32_t valid;     // bytes the last fill brought; past them the file has ended
-} ReadBuffer;
+} Wpg1RowData;
 
 // Reads the next size bytes of the file into the buffer and takes again from its first byte.
-static inline void FillReadBuffer(ReadBuffer* in) {
+static inline void FillWpg1RowData(Wpg1RowData* in) {
     int32_t count = KernelRead(in->handle, in->bytes, in->size);
     if (count < 0) count = 0;
     in->valid = (uint32_t)count > in->size ? in->size : (uint32_t)count;
@@ -29,10 +29,10 @@ static inline void FillReadBuffer(ReadBuffer* in) {
 
 // Takes one byte; the refill follows the taking of the buffer's last byte at once.
 // False when the row data has run out.
-static inline bool TakeByte(ReadBuffer* in, uint8_t* byte) {
+static inline bool TakeByte(Wpg1RowData* in, uint8_t* byte) {
     if (in->position >= in->valid) return false;
     *byte = in->bytes[in->position++];
-    if (in->position == in->size) FillReadBuffer(in);
+    if (in->position == in->size) FillWpg1RowData(in);
     return true;
 }
 
