@@ -53,9 +53,9 @@ struct FileFound {
 
 // The first module whose fltInfo takes the file, or a failure in *why.
 bool FindModule(const MemoryFile& file, FileFound* found, QString* why) {
-    const QtFilterModules& modules = LoadQtFilterModules();
-    if (modules.count == 0) {
-        *why = QString::fromStdString(modules.failure);
+    const ModuleList& modules = QtFilterModules();
+    if (modules.modules.empty()) {
+        *why = QString::fromStdString(modules.missing.empty() ? "no WPG module" : modules.missing[0]);
         return false;
     }
     const int32_t handle = KernelOpen(file.name.c_str(), KERNEL_OPEN_READ, KERNEL_PERMISSION_READ);
@@ -63,7 +63,7 @@ bool FindModule(const MemoryFile& file, FileFound* found, QString* why) {
         *why = QStringLiteral("cannot open the file through the imaging kernel");
         return false;
     }
-    for (int i = 0; i < modules.count && found->module == nullptr; ++i) {
+    for (size_t i = 0; i < modules.modules.size() && found->module == nullptr; ++i) {
         memset(&found->info, 0, sizeof found->info);
         InfoRequest query;
         memset(&query, 0, sizeof query);
@@ -261,9 +261,10 @@ bool WpgImageHandler::Write(const QImage& source) {
                      .arg(source.height());
         return false;
     }
-    const QtFilterModules& modules = LoadQtFilterModules();
-    if (modules.count == 0 || modules.modules[0].save == nullptr) {
-        error_ = QString::fromStdString(modules.failure);
+    const Module* saver = QtFilterModules().ForVersion(1);
+    if (saver == nullptr || saver->save == nullptr) {
+        const std::vector<std::string>& missing = QtFilterModules().missing;
+        error_ = QString::fromStdString(missing.empty() ? "the WPG 1 module does not save" : missing[0]);
         return false;
     }
     // Alpha is laid over white, as wpg encode does.
@@ -340,7 +341,7 @@ bool WpgImageHandler::Write(const QImage& source) {
         request.PrepareRows = HostPrepareRows;
         request.FetchRow = HostFetchRow;
         request.ReleaseRows = HostReleaseRows;
-        const int32_t result = modules.modules[0].save(&request);
+        const int32_t result = saver->save(&request);
         if (result != RESULT_SUCCESS) {
             error_ = QString::fromStdString(DescribeSaveResult(result) + " (result " + std::to_string(result) + ")");
         } else {
