@@ -1,0 +1,109 @@
+"""Files handed to the kernel as memory files (platform/imgkernel/memory_files.h), so that the
+module reads the bytes Pillow's own file object gives, never the file again by name:
+- whole: bytes that are all there, one call over them;
+- Feed: a call on a thread of its own over a growing memory file, given the bytes as they
+  come; pull: the same, read from a file object only as far as the call asks.
+"""
+import itertools
+import os
+import threading
+import weakref
+
+KERNEL_MEMORY_FILE_GROWING = 1
+KERNEL_MEMORY_FILE_COMPLETE = 0
+OPEN_CHUNK = 1 << 16  # the information query needs the first records only
+
+_names = itertools.count()
+
+
+def memory_name():
+    """A memory file name of this process's own."""
+    return f"pillow-wpg:{os.getpid()}:{next(_names)}".encode()
+
+
+def whole(library, data, call):
+    """What call(name) returns over a memory file of data."""
+    name = memory_name()
+    data = bytes(data)
+    if library.KernelMemoryFileAdd(name, data, len(data), KERNEL_MEMORY_FILE_COMPLETE) != 1:
+        raise OSError(f"cannot hand the file to the imaging kernel ({len(data)} bytes): out of "
+                      "memory, or past its 2^31 bytes")
+    try:
+        return call(name)
+    finally:
+        library.KernelMemoryFileRemove(name)
+
+
+def _end(library, name):
+    library.KernelMemoryFileEnd(name)
+    library.KernelMemoryFileRemove(name)
+
+
+def _run(library, name, call, outcome):
+    try:
+        outcome.append((True, call(name)))
+    except BaseException as error:  # carried to the caller's thread by finish()
+        outcome.append((False, error))
+    finally:
+        # The caller may wait for the call to want bytes: it never will again.
+        library.KernelMemoryFileEnd(name)
+
+
+class Feed:
+    """call(name) on a thread of its own over a growing memory file of that name. give()
+    appends bytes and says whether the call wants more; finish() says no more will come and
+    returns what the call returned, or raises what it raised. A feed dropped unfinished ends
+    and removes its file, so that its thread never waits for ever."""
+
+    def __init__(self, library, call):
+        self.name = memory_name()
+        self._library = library
+        if library.KernelMemoryFileAdd(self.name, None, 0, KERNEL_MEMORY_FILE_GROWING) != 1:
+            raise OSError("cannot hand the file to the imaging kernel: out of memory")
+        self._outcome = []
+        self._close = weakref.finalize(self, _end, library, self.name)
+        self._thread = threading.Thread(target=_run, args=(library, self.name, call, self._outcome),
+                                        name="pillow_wpg", daemon=True)
+        self._thread.start()
+
+    def give(self, data):
+        """Appends data; True once the call waits for bytes not given yet, False when it has
+        finished (bytes after what it read are of no use to it)."""
+        library = self._library
+        data = bytes(data)  # ctypes passes bytes by address; a stream may give a bytearray
+        if data and library.KernelMemoryFileAppend(self.name, data, len(data)) != 1:
+            if library.KernelMemoryFileWaitForReader(self.name) == 0:
+                return False  # the call finished before these bytes came
+            self.close()
+            raise OSError("cannot hand the file to the imaging kernel: out of memory, or past "
+                          "its 2^31 bytes")
+        return library.KernelMemoryFileWaitForReader(self.name) == 1
+
+    def finish(self):
+        self.close()
+        done, value = self._outcome[0]
+        if not done:
+            raise value
+        return value
+
+    def close(self):
+        """Ends the file, waits for the call, and removes the name."""
+        self._library.KernelMemoryFileEnd(self.name)
+        self._thread.join()
+        self._close()
+
+
+def pull(library, read, call, chunk):
+    """What call(name) returns over the bytes read(chunk) gives, read only while it asks."""
+    feed = Feed(library, call)
+    try:
+        wanted = feed.give(b"")
+        while wanted:
+            data = read(chunk)
+            if not data:
+                break
+            wanted = feed.give(data)
+    except BaseException:
+        feed.close()
+        raise
+    return feed.finish()
