@@ -13,4 +13,4 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$python" "$WPG_SOURCE/tests/readme/check_section.py" "$WPG_SOURCE/README.md" "Pillow" "$work" \
   --link samples="$WPG_SOURCE/samples" --link build="$WPG_BUILD" --copy hosts/pillow="$here/.." \
-  --env WPG_MODULE= --env WPG2_MODULE="$WPG2_MODULE"
+  --env WPG_MODULE= --env WPG2_MODULE=  # the README sets WPG_MODULE; WPG 2 is found beside it
