@@ -2,7 +2,7 @@
 module reads the bytes Pillow's own file object gives, never the file again by name:
 - whole: bytes that are all there, one call over them;
 - Feed: a call on a thread of its own over a growing memory file, given the bytes as they
-  come; pull: the same, read from a file object only as far as the call asks.
+  come; pull: bytes read from a file object only as far as the call asks.
 """
 import itertools
 import os
@@ -11,7 +11,7 @@ import weakref
 
 KERNEL_MEMORY_FILE_GROWING = 1
 KERNEL_MEMORY_FILE_COMPLETE = 0
-OPEN_CHUNK = 1 << 16  # the information query needs the first records only
+OPEN_CHUNK = 1 << 16  # what an information query usually needs, and more
 
 _names = itertools.count()
 
@@ -93,13 +93,25 @@ class Feed:
         self._close()
 
 
-def pull(library, read, call, chunk):
-    """What call(name) returns over the bytes read(chunk) gives, read only while it asks."""
+def pull(library, read, call):
+    """What call(name) returns over the bytes read(n) gives, read only while it asks. Most
+    calls need less than the first OPEN_CHUNK bytes: those go to a memory file of their own
+    first, and only when the call fails on them does it run again, fed as it asks."""
+    first = bytearray()
+    while len(first) < OPEN_CHUNK:
+        data = read(OPEN_CHUNK - len(first))
+        if not data:
+            return whole(library, first, call)  # the whole file
+        first += data
+    try:
+        return whole(library, first, call)
+    except (OSError, SyntaxError):
+        pass  # it may need what comes next
     feed = Feed(library, call)
     try:
-        wanted = feed.give(b"")
+        wanted = feed.give(first)
         while wanted:
-            data = read(chunk)
+            data = read(OPEN_CHUNK)
             if not data:
                 break
             wanted = feed.give(data)

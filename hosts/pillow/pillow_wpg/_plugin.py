@@ -112,8 +112,7 @@ class WpgImageFile(ImageFile.ImageFile):
 
     def _open(self):
         library = _library.library()
-        module, info, colors = _feed.pull(library, self.fp.read, functools.partial(_query, library),
-                                          _feed.OPEN_CHUNK)
+        module, info, colors = _feed.pull(library, self.fp.read, functools.partial(_query, library))
         depth = info.BitsPerPixel
         mode, rawmode, palette = _colors.load_mode(depth, colors)
         self._size = (info.Width, info.Height)

@@ -8,7 +8,7 @@ import os
 import pytest
 from PIL import Image
 
-from conftest import wpg_file
+from conftest import HEADER, record, wpg_file
 from wpg_files import pattern
 
 COLORS = [(i, 255 - i, i // 2) for i in range(256)]
@@ -99,3 +99,14 @@ def test_open_reads_only_the_first_records(tmp_path):
         assert im.size == (4000, 400)
         assert stream.tell() < 200_000 < len(big)
         assert pixels(im) == pixels(Image.open(io.BytesIO(big)))
+
+
+def test_a_bitmap_past_the_first_records_read_opens_too():
+    """The query runs on the first 64 KiB; failing there, again, fed as far as it asks."""
+    start = len(HEADER) + len(record(0x0F, bytes(6)))  # after the start record
+    late = FILE[:start] + record(0x11, bytes(100_000)) + FILE[start:]  # skipped by the module
+    for make in (io.BytesIO, Trickle):
+        stream = make(late)
+        with Image.open(stream) as im:
+            assert im.size == (50, 20)
+            assert pixels(im) == REFERENCE
