@@ -126,6 +126,7 @@ def test_folders_are_only_those_that_can_hold_the_modules(copied_package, tmp_pa
     assert out.split() == expected
     # From the source tree, its build folder comes last.
     status, out, err = run_python(code, clean_environment(), os.path.dirname(_library.__file__) + "/..")
+    assert status == 0, err
     source = os.path.abspath(os.path.join(os.path.dirname(_library.__file__), "..", "..", ".."))
     assert out.split()[-1] == os.path.join(source, "build", "bin")
 
