@@ -6,6 +6,7 @@ Nothing here keeps state between calls, so loads and saves may run on several th
 once: ctypes lets go of the interpreter lock while the module runs.
 """
 import ctypes
+import mmap
 
 from pillow_wpg import _records as records
 from pillow_wpg._feed import memory_name
@@ -116,12 +117,19 @@ class DamagedRows(OSError):
         self.truncated = truncated
 
 
+def _zeroed(size):
+    """size zero bytes as a ctypes array over fresh anonymous pages: they cost nothing until
+    written, so their faults come in the row copier, outside the interpreter lock (a ctypes
+    array of its own would be cleared under it)."""
+    return (ctypes.c_char * size).from_buffer(mmap.mmap(-1, size)) if size else (ctypes.c_char * 0)()
+
+
 def load_rows(library, module, name, info, row_bytes):
     """Every row's first row_bytes bytes, top row first, in one ctypes array (which Pillow's
     raw decoder takes as it is). The kernel's row copier takes the rows, so the whole load
     runs outside the interpreter lock."""
     height = info.Height
-    pixels = (ctypes.c_char * (row_bytes * height))()
+    pixels = _zeroed(row_bytes * height)
     copy = records.RowCopy(pixels=ctypes.addressof(pixels), row_bytes=row_bytes, rows=height)
     target = _target(info)
     request = records.LoadRequest(FileName=name, Bitmap=ctypes.pointer(target.descriptor),
