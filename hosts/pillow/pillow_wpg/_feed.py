@@ -1,11 +1,15 @@
-"""Files handed to the kernel as memory files (platform/imgkernel/memory_files.h), so that the
-module reads the bytes Pillow's own file object gives, never the file again by name:
-- whole: bytes that are all there, one call over them;
-- Feed: a call on a thread of its own over a growing memory file, given the bytes as they
-  come; pull: bytes read from a file object only as far as the call asks.
+"""The file Pillow opened, handed to the kernel so that the module reads what Pillow's own file
+object reads, never the file again by its path:
+- a file of the disk by its descriptor (/proc/self/fd/N), which names the file that was
+  opened whatever becomes of its path;
+- any other file object's bytes as a memory file (platform/imgkernel/memory_files.h): whole,
+  bytes that are all there, or a Feed, a call on a thread of its own over a growing memory
+  file given the bytes as they come.
 """
+import io
 import itertools
 import os
+import stat
 import threading
 import weakref
 
@@ -19,6 +23,31 @@ _names = itertools.count()
 def memory_name():
     """A memory file name of this process's own."""
     return f"pillow-wpg:{os.getpid()}:{next(_names)}".encode()
+
+
+def descriptor_name(fp):
+    """The name under which the kernel opens the very file fp reads, or None when fp is not a
+    plain file of the disk (or the system has no /proc/self/fd)."""
+    if not isinstance(fp, io.BufferedReader) or not isinstance(fp.raw, io.FileIO):
+        return None  # a wrapper's descriptor may hold other bytes (a compressed file's)
+    try:
+        descriptor = fp.fileno()
+        if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+            return None
+        name = f"/proc/self/fd/{descriptor}"
+        os.close(os.open(name, os.O_RDONLY))  # as the kernel will open it
+    except (OSError, ValueError):
+        return None
+    return os.fsencode(name)
+
+
+def of_file(library, fp, call):
+    """What call(name) returns over the whole of the file fp reads from its start."""
+    name = descriptor_name(fp)
+    if name is not None:
+        return call(name)
+    fp.seek(0)
+    return whole(library, fp.read(), call)
 
 
 def whole(library, data, call):
@@ -93,10 +122,14 @@ class Feed:
         self._close()
 
 
-def pull(library, read, call):
-    """What call(name) returns over the bytes read(n) gives, read only while it asks. Most
+def pull(library, fp, call):
+    """What call(name) returns over the file fp reads, read only as far as the call asks. Most
     calls need less than the first OPEN_CHUNK bytes: those go to a memory file of their own
     first, and only when the call fails on them does it run again, fed as it asks."""
+    name = descriptor_name(fp)
+    if name is not None:
+        return call(name)
+    read = fp.read
     first = bytearray()
     while len(first) < OPEN_CHUNK:
         data = read(OPEN_CHUNK - len(first))

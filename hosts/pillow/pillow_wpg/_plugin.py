@@ -2,9 +2,9 @@
 fltInfo (and the colors through a load that stops at its first row), pixels at load() through
 fltLoad, and Image.save(..., "WPG") through fltSave.
 
-The module reads what Pillow's file object gives, as a memory file (_feed.py): at open only
-the first records, as far as fltInfo and the colors need, at load() the whole file; an
-ImageFile.Parser's pieces go to it as they arrive."""
+The module reads the file Pillow's file object reads (_feed.py): a disk file through its
+descriptor, any other as a memory file of its bytes (at open only the first records, as far
+as fltInfo and the colors need); an ImageFile.Parser's pieces go to it as they arrive."""
 import functools
 
 from PIL import Image, ImageFile, ImagePalette
@@ -48,12 +48,12 @@ class _Opened:
     def read_rows(self, name):
         return _host.load_rows(self.library, self.module, name, self.info, self.row_bytes)
 
-    def load(self, data):
-        """The rows of the whole file's bytes. With ImageFile.LOAD_TRUNCATED_IMAGES a file whose
+    def load(self, fp):
+        """The rows of the file fp reads. With ImageFile.LOAD_TRUNCATED_IMAGES a file whose
         rows end early or break gives those that decoded and index 0 in the rest, as Pillow's
         own formats leave what they never decoded."""
         try:
-            return _feed.whole(self.library, data, self.read_rows)
+            return _feed.of_file(self.library, fp, self.read_rows)
         except _host.DamagedRows as error:
             if ImageFile.LOAD_TRUNCATED_IMAGES:
                 return error.pixels
@@ -65,7 +65,7 @@ class _Opened:
 
 
 class WpgDecoder(ImageFile.PyDecoder):
-    """Pillow's load() hands it the file object, read whole from its start. An ImageFile.Parser
+    """Pillow's load() hands it the file object, read from its start. An ImageFile.Parser
     hands it the file's bytes instead, piece by piece (and b"" once they end), each given to
     the module before the next comes; a file cut short is then "image was incomplete", as
     for Pillow's own formats, whatever LOAD_TRUNCATED_IMAGES says."""
@@ -75,7 +75,7 @@ class WpgDecoder(ImageFile.PyDecoder):
 
     def decode(self, buffer):
         opened = self.args[0]
-        pixels = opened.load(self.fd.read()) if self.fd is not None else self._push(opened, buffer)
+        pixels = opened.load(self.fd) if self.fd is not None else self._push(opened, buffer)
         if pixels is None:
             return len(buffer), 0
         self.set_as_raw(pixels, opened.rawmode)
@@ -112,7 +112,7 @@ class WpgImageFile(ImageFile.ImageFile):
 
     def _open(self):
         library = _library.library()
-        module, info, colors = _feed.pull(library, self.fp.read, functools.partial(_query, library))
+        module, info, colors = _feed.pull(library, self.fp, functools.partial(_query, library))
         depth = info.BitsPerPixel
         mode, rawmode, palette = _colors.load_mode(depth, colors)
         self._size = (info.Width, info.Height)

@@ -1,7 +1,8 @@
-"""The module reads the bytes of the file object Pillow opened, never the file again by name:
-a file deleted, replaced or left behind by a change of directory after Image.open still
-loads as it was opened, and any file object Pillow takes (memory, a stream that gives a few
-bytes a read, one that cannot seek) loads the same."""
+"""The module reads the file object Pillow opened, never the file again by its path: a file
+deleted, replaced or left behind by a change of directory after Image.open still loads as it
+was opened, and any file object Pillow takes (memory, a stream that gives a few bytes a read,
+one that cannot seek, a wrapper whose descriptor holds other bytes) loads the same."""
+import gzip
 import io
 import os
 
@@ -83,10 +84,19 @@ class Trickle(io.RawIOBase):
         return self._position
 
 
-@pytest.mark.parametrize("make", [io.BytesIO, Trickle, lambda data: Trickle(data, seekable=False)],
-                         ids=["BytesIO", "a few bytes a read", "no seek"])
-def test_file_objects_load_the_same(make):
-    with Image.open(make(FILE)) as im:
+def gzipped(tmp_path):
+    path = tmp_path / "image.wpg.gz"
+    with gzip.open(path, "wb") as out:
+        out.write(FILE)
+    return gzip.open(path, "rb")  # its fileno() is the compressed file's
+
+
+@pytest.mark.parametrize("make", [lambda tmp_path: io.BytesIO(FILE), lambda tmp_path: Trickle(FILE),
+                                  lambda tmp_path: Trickle(FILE, seekable=False), gzipped,
+                                  lambda tmp_path: open(write(tmp_path / "image.wpg", FILE), "rb")],
+                         ids=["BytesIO", "a few bytes a read", "no seek", "gzip", "open file"])
+def test_file_objects_load_the_same(tmp_path, make):
+    with make(tmp_path) as fp, Image.open(fp) as im:
         assert pixels(im) == REFERENCE
         assert im.info["dpi"] == (72, 72)
 
