@@ -10,8 +10,9 @@ int32_t WPG_CALL KernelCopyRow(HostValue context, BitmapDescriptor*, const uint8
     KernelRowCopy* copy = (KernelRowCopy*)context;
     if (copy == nullptr) return 1;
     copy->delivered++;
-    if (row != nullptr && copy->pixels != nullptr && row_index >= 0 && row_index < copy->rows) {
+    if (row != nullptr && copy->pixels != nullptr && row_index == copy->copied && row_index < copy->rows) {
         memcpy(copy->pixels + (size_t)row_index * copy->row_bytes, row, copy->row_bytes);
+        copy->copied++;
     }
     return 1;
 }

@@ -5,10 +5,11 @@
 // Contract:
 // - Give KernelCopyRow as the LoadRequest's RowCallback and a KernelRowCopy's address as its
 //   CallbackContext; the buffer holds rows rows of row_bytes bytes, top row first.
-// - A row whose index is in [0, rows) has its first row_bytes bytes copied to its place; any
-//   other row, or a null one, is not copied. Every call is counted in delivered.
-// - Returns 1 always: the load's own result says how it ended. Rows never delivered keep what
-//   the buffer held.
+// - Rows are copied in order only: a row whose index is copied (the next one) and below rows
+//   has its first row_bytes bytes copied to its place, and copied grows by one; any other
+//   row, or a null one, is not copied. So rows [0, copied) are this load's, whatever the
+//   buffer held before. Every call is counted in delivered.
+// - Returns 1 always: the load's own result says how it ended.
 // - One KernelRowCopy per load; loads with their own may run on several threads at once.
 #ifndef WPG_PLATFORM_IMGKERNEL_ROW_COPY_H
 #define WPG_PLATFORM_IMGKERNEL_ROW_COPY_H
@@ -25,6 +26,7 @@ typedef struct KernelRowCopy {
     uint8_t* pixels;     // rows * row_bytes bytes
     uint32_t row_bytes;  // bytes kept of each row: at most what the module delivers
     int32_t rows;
+    int32_t copied;      // rows copied, in order from row 0, written by KernelCopyRow
     int32_t delivered;   // RowCallback calls so far, written by KernelCopyRow
 } KernelRowCopy;
 

@@ -7,6 +7,7 @@ once: ctypes lets go of the interpreter lock while the module runs.
 """
 import ctypes
 import mmap
+import threading
 
 from pillow_wpg import _records as records
 from pillow_wpg._feed import memory_name
@@ -108,8 +109,8 @@ def probe_palette(module, name, info):
 
 class DamagedRows(OSError):
     """A load that failed in its rows, after the header was read: pixels holds the rows that
-    decoded, and 0 in every byte of the rows that did not; truncated: the file ended early
-    (else a row was damaged)."""
+    decoded, and 0 in every byte of the rows that did not (until this thread's next load);
+    truncated: the file ended early (else a row was damaged)."""
 
     def __init__(self, message, pixels, truncated):
         super().__init__(message)
@@ -117,35 +118,49 @@ class DamagedRows(OSError):
         self.truncated = truncated
 
 
-def _zeroed(size):
-    """size zero bytes as a ctypes array over fresh anonymous pages: they cost nothing until
-    written, so their faults come in the row copier, outside the interpreter lock (a ctypes
-    array of its own would be cleared under it)."""
-    return (ctypes.c_char * size).from_buffer(mmap.mmap(-1, size)) if size else (ctypes.c_char * 0)()
+SPARE_LIMIT = 1 << 26
+_spare = threading.local()
+
+
+def _rows_buffer(size):
+    """A ctypes array of size bytes for a load's rows. Fresh pages cost more than the decode
+    itself (each is faulted in and cleared, and threads queue for that), so a thread keeps the
+    buffer of its last load, up to SPARE_LIMIT bytes, for its next one; rows a load does not
+    copy are cleared after it. Fresh ones are anonymous pages, never cleared under the
+    interpreter lock as a ctypes array of its own would be."""
+    spare = getattr(_spare, "pages", None)
+    if spare is None or len(spare) < size:
+        spare = mmap.mmap(-1, max(size, 1))
+        if size <= SPARE_LIMIT:
+            _spare.pages = spare
+    return (ctypes.c_char * size).from_buffer(spare)
 
 
 def load_rows(library, module, name, info, row_bytes):
     """Every row's first row_bytes bytes, top row first, in one ctypes array (which Pillow's
-    raw decoder takes as it is). The kernel's row copier takes the rows, so the whole load
-    runs outside the interpreter lock."""
+    raw decoder takes as it is), good until this thread's next load. The kernel's row copier
+    takes the rows, so the whole load runs outside the interpreter lock."""
     height = info.Height
-    pixels = _zeroed(row_bytes * height)
+    pixels = _rows_buffer(row_bytes * height)
     copy = records.RowCopy(pixels=ctypes.addressof(pixels), row_bytes=row_bytes, rows=height)
     target = _target(info)
     request = records.LoadRequest(FileName=name, Bitmap=ctypes.pointer(target.descriptor),
                                   RowCallback=library.copy_row, CallbackContext=ctypes.addressof(copy),
                                   ReadBufferSize=READ_BUFFER_SIZE)
     result = module.load(ctypes.byref(request))
+    uncopied = ctypes.addressof(pixels) + copy.copied * row_bytes
+    ctypes.memset(uncopied, 0, (height - copy.copied) * row_bytes)
     scanned = target.descriptor.RowLayout == records.ROW_LAYOUT_TOP_FIRST
     if result != RESULT_SUCCESS:
         failure = describe_load_result(result, scanned, info.BitsPerPixel) + f" (result {result})"
         if scanned and result in (RESULT_BAD_FILE, RESULT_ROW_OVERRUN):
             raise DamagedRows(failure, pixels, result == RESULT_BAD_FILE)
         raise OSError(failure)
-    if copy.delivered < height:
-        raise DamagedRows(f"the file delivered {copy.delivered} of {height} rows", pixels, True)
-    if copy.delivered > height:
-        raise OSError(f"the file delivered {copy.delivered} of {height} rows")
+    if copy.delivered != height or copy.copied != height:
+        failure = f"the file delivered {copy.delivered} of {height} rows"
+        if copy.delivered < height:
+            raise DamagedRows(failure, pixels, True)
+        raise OSError(failure + ("" if copy.copied == height else f", {copy.copied} in order"))
     return pixels
 
 

@@ -75,7 +75,7 @@ ReleaseRows = CFUNCTYPE(c_int32, c_void_p, c_void_p, c_void_p, c_void_p, c_void_
 class RowCopy(Structure):
     """The context of the kernel's row copier, KernelCopyRow (platform/imgkernel/row_copy.h)."""
     _fields_ = [("pixels", c_void_p), ("row_bytes", c_uint32), ("rows", c_int32),
-                ("delivered", c_int32)]
+                ("copied", c_int32), ("delivered", c_int32)]
 
 
 class InfoRequest(Structure):
@@ -125,7 +125,8 @@ def _check_layout():
         FileInfoRecord: (0x7C, {"FormatCode": 0x04, "Width": 0x28, "Height": 0x2C,
                                 "BitsPerPixel": 0x30, "ImageSize": 0x38, "CompressionName": 0x3C,
                                 "XResolution": 0x74, "YResolution": 0x78}),
-        RowCopy: (0x18, {"pixels": 0x00, "row_bytes": 0x08, "rows": 0x0C, "delivered": 0x10}),
+        RowCopy: (0x18, {"pixels": 0x00, "row_bytes": 0x08, "rows": 0x0C, "copied": 0x10,
+                         "delivered": 0x14}),
         InfoRequest: (0x10, {"FileHandle": 0x04, "FileInfo": 0x08}),
         LoadRequest: (0x78, {"FileName": 0x00, "Bitmap": 0x08, "RowCallback": 0x18,
                              "CallbackData": 0x20, "ReadBufferSize": 0x48, "CallbackContext": 0x70}),
