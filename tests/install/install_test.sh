@@ -18,7 +18,7 @@ if find "$scratch/root" -type f | grep -v "^$prefix/"; then
 fi
 for file in lib/libwpgfilter.so lib/libimgkernel.so lib/pkgconfig/wpgfilter.pc \
             include/wpgfilter/host_records.h include/wpgfilter/exports.h \
-            include/wpgfilter/memory_files.h include/wpgfilter/host_bitmap.h; do
+            include/wpgfilter/memory_files.h include/wpgfilter/host_bitmap.h include/wpgfilter/row_copy.h; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 # Only the installed ABI: the modules' internals stay in the tree.

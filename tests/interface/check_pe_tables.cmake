@@ -5,7 +5,7 @@
 #   only and nothing else besides msvcrt and KERNEL32, and it has no writable section but its
 #   import table;
 #   imgkernel.dll exports the eight services by name at those ordinals, and the memory-file
-#   calls for hosts from 300 on.
+#   calls and the row copier for hosts from 300 on.
 # cmake -DOBJDUMP=... -DMODULE=wpgfilter.dll -DKERNEL=imgkernel.dll
 #       [-DEXPORTS=1=DllMain,100=fltInfo,...] [-DIMPORTS=126,188,...] -P check_pe_tables.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -150,7 +150,7 @@ set(expected 126=KernelSetPalette 188=KernelClose 189=KernelOpen 190=KernelRead 
              192=KernelWrite 282=KernelAlloc 283=KernelFree
              300=KernelMemoryFileAdd 301=KernelMemoryFileAppend 302=KernelMemoryFileEnd
              303=KernelMemoryFileWaitForReader 304=KernelMemoryFileSize 305=KernelMemoryFileCopy
-             306=KernelMemoryFileRemove)
+             306=KernelMemoryFileRemove 307=KernelCopyRow)
 list(SORT expected)
 if(NOT names STREQUAL expected)
   fail("imgkernel.dll exports '${names}'")

@@ -1,22 +1,21 @@
-"""The host's side of the module's three entry points: the file the kernel opens (a path, or
-the host's bytes as a memory file), the information query, the load with every row copied
-out of RowCallback as it arrives, and the save with every row handed to FetchRow.
+"""The host's side of the module's three entry points, each over a memory file of the
+kernel's: the information query, the load with the rows taken by the kernel's row copier,
+and the save with every row handed to FetchRow.
 
 Nothing here keeps state between calls, so loads and saves may run on several threads at
 once: ctypes lets go of the interpreter lock while the module runs.
 """
 import ctypes
-import itertools
-import os
-import weakref
+import mmap
+import threading
 
 from pillow_wpg import _records as records
+from pillow_wpg._feed import memory_name
 
 KERNEL_OPEN_READ = 0
 KERNEL_PERMISSION_READ = 0x100
 KERNEL_SEEK_START = 0
 KERNEL_MEMORY_FILE_COMPLETE = 0
-SIZE_LIMIT = 0x7FFFFFFF  # the kernel's files stay below 2^31 bytes
 
 RESULT_SUCCESS = 1
 RESULT_ROW_OVERRUN = 0
@@ -34,8 +33,6 @@ STOP_ROW_ORDER = -1005     # the module asked for a row out of order
 
 READ_BUFFER_SIZE = 1 << 16
 PROBE_BUFFER_SIZE = 4096
-
-_names = itertools.count()
 
 
 def describe_load_result(result, scanned, depth=0):
@@ -67,34 +64,9 @@ def describe_save_result(result):
     }.get(result, "failed")
 
 
-def _memory_name():
-    return f"pillow-wpg:{os.getpid()}:{next(_names)}".encode()
-
-
-class Source:
-    """A file for the kernel to open by name: a path on disk, or bytes of the host's registered
-    as a memory file until close() (or until the object is collected)."""
-
-    def __init__(self, library, path=None, data=None):
-        self._close = None
-        if path is not None:
-            self.name = os.fsencode(path)
-            return
-        if len(data) > SIZE_LIMIT:
-            raise OSError(f"the file has {len(data)} bytes; the imaging kernel holds at most {SIZE_LIMIT}")
-        self.name = _memory_name()
-        if library.KernelMemoryFileAdd(self.name, bytes(data), len(data), KERNEL_MEMORY_FILE_COMPLETE) != 1:
-            raise OSError("cannot hand the file to the imaging kernel: out of memory")
-        self._close = weakref.finalize(self, library.KernelMemoryFileRemove, self.name)
-
-    def close(self):
-        if self._close is not None:
-            self._close()
-
-
-def identify(library, source):
+def identify(library, name):
     """The first module whose fltInfo takes the file, with its FileInfoRecord; (None, None)."""
-    handle = library.KernelOpen(source.name, KERNEL_OPEN_READ, KERNEL_PERMISSION_READ)
+    handle = library.KernelOpen(name, KERNEL_OPEN_READ, KERNEL_PERMISSION_READ)
     if handle == -1:
         raise OSError(describe_load_result(RESULT_OPEN_FAILED, False))
     try:
@@ -122,11 +94,11 @@ def _stop_at_first_row(context, bitmap, row, flags, row_index, row_count, data):
     return STOP_FIRST_ROW
 
 
-def probe_palette(module, source, info):
+def probe_palette(module, name, info):
     """The colors the load installs, read by a load that stops at its first row (they are
     installed before any row is decoded): a list of (red, green, blue), ColorCount long."""
     target = _target(info)
-    request = records.LoadRequest(FileName=source.name, Bitmap=ctypes.pointer(target.descriptor),
+    request = records.LoadRequest(FileName=name, Bitmap=ctypes.pointer(target.descriptor),
                                   RowCallback=_stop_at_first_row, ReadBufferSize=PROBE_BUFFER_SIZE)
     result = module.load(ctypes.byref(request))
     if target.descriptor.RowLayout != records.ROW_LAYOUT_TOP_FIRST:
@@ -135,34 +107,60 @@ def probe_palette(module, source, info):
     return [(e[2], e[1], e[0]) for e in target.palette[:count]]
 
 
-def load_rows(module, source, info, row_bytes):
-    """Every row's first row_bytes bytes, top row first, as one bytearray."""
+class DamagedRows(OSError):
+    """A load that failed in its rows, after the header was read: pixels holds the rows that
+    decoded, and 0 in every byte of the rows that did not (until this thread's next load);
+    truncated: the file ended early (else a row was damaged)."""
+
+    def __init__(self, message, pixels, truncated):
+        super().__init__(message)
+        self.pixels = pixels
+        self.truncated = truncated
+
+
+SPARE_LIMIT = 1 << 26
+_spare = threading.local()
+
+
+def _rows_buffer(size):
+    """A ctypes array of size bytes for a load's rows. Fresh pages cost more than the decode
+    itself (each is faulted in and cleared, and threads queue for that), so a thread keeps the
+    buffer of its last load, up to SPARE_LIMIT bytes, for its next one; rows a load does not
+    copy are cleared after it. Fresh ones are anonymous pages, never cleared under the
+    interpreter lock as a ctypes array of its own would be."""
+    spare = getattr(_spare, "pages", None)
+    if spare is None or len(spare) < size:
+        spare = mmap.mmap(-1, max(size, 1))
+        if size <= SPARE_LIMIT:
+            _spare.pages = spare
+    return (ctypes.c_char * size).from_buffer(spare)
+
+
+def load_rows(library, module, name, info, row_bytes):
+    """Every row's first row_bytes bytes, top row first, in one ctypes array (which Pillow's
+    raw decoder takes as it is), good until this thread's next load. The kernel's row copier
+    takes the rows, so the whole load runs outside the interpreter lock."""
     height = info.Height
-    pixels = bytearray(row_bytes * height)
-    view = (ctypes.c_char * len(pixels)).from_buffer(pixels) if pixels else None
-    base = ctypes.addressof(view) if view is not None else 0
-    delivered = [0]
-
-    def on_row(context, bitmap, row, flags, row_index, row_count, data):
-        try:
-            if 0 <= row_index < height and row:
-                ctypes.memmove(base + row_index * row_bytes, row, row_bytes)
-            delivered[0] += 1
-            return 1
-        except BaseException:  # nothing may unwind through the module's frames
-            return STOP_HOST_FAILED
-
-    callback = records.RowCallback(on_row)
+    pixels = _rows_buffer(row_bytes * height)
+    copy = records.RowCopy(pixels=ctypes.addressof(pixels), row_bytes=row_bytes, rows=height)
     target = _target(info)
-    request = records.LoadRequest(FileName=source.name, Bitmap=ctypes.pointer(target.descriptor),
-                                  RowCallback=callback, ReadBufferSize=READ_BUFFER_SIZE)
+    request = records.LoadRequest(FileName=name, Bitmap=ctypes.pointer(target.descriptor),
+                                  RowCallback=library.copy_row, CallbackContext=ctypes.addressof(copy),
+                                  ReadBufferSize=READ_BUFFER_SIZE)
     result = module.load(ctypes.byref(request))
-    del view
+    uncopied = ctypes.addressof(pixels) + copy.copied * row_bytes
+    ctypes.memset(uncopied, 0, (height - copy.copied) * row_bytes)
+    scanned = target.descriptor.RowLayout == records.ROW_LAYOUT_TOP_FIRST
     if result != RESULT_SUCCESS:
-        scanned = target.descriptor.RowLayout == records.ROW_LAYOUT_TOP_FIRST
-        raise OSError(describe_load_result(result, scanned, info.BitsPerPixel) + f" (result {result})")
-    if delivered[0] != height:
-        raise OSError(f"the file delivered {delivered[0]} of {height} rows")
+        failure = describe_load_result(result, scanned, info.BitsPerPixel) + f" (result {result})"
+        if scanned and result in (RESULT_BAD_FILE, RESULT_ROW_OVERRUN):
+            raise DamagedRows(failure, pixels, result == RESULT_BAD_FILE)
+        raise OSError(failure)
+    if copy.delivered != height or copy.copied != height:
+        failure = f"the file delivered {copy.delivered} of {height} rows"
+        if copy.delivered < height:
+            raise DamagedRows(failure, pixels, True)
+        raise OSError(failure + ("" if copy.copied == height else f", {copy.copied} in order"))
     return pixels
 
 
@@ -208,7 +206,7 @@ def save(library, width, height, depth, colors, rows, dpi):
         return 1
 
     callbacks = (records.PrepareRows(prepare), records.FetchRow(fetch), records.ReleaseRows(release))
-    name = _memory_name()
+    name = memory_name()
     if library.KernelMemoryFileAdd(name, None, 0, KERNEL_MEMORY_FILE_COMPLETE) != 1:
         raise OSError("cannot make the output in the imaging kernel: out of memory")
     try:

@@ -1,11 +1,15 @@
 """The WPG format in Pillow: identification by signature, size, mode and dpi at open through
 fltInfo (and the colors through a load that stops at its first row), pixels at load() through
-fltLoad, and Image.save(..., "WPG") through fltSave."""
-import os
+fltLoad, and Image.save(..., "WPG") through fltSave.
+
+The module reads the file Pillow's file object reads (_feed.py): a disk file through its
+descriptor, any other as a memory file of its bytes (at open only the first records, as far
+as fltInfo and the colors need); an ImageFile.Parser's pieces go to it as they arrive."""
+import functools
 
 from PIL import Image, ImageFile, ImagePalette
 
-from pillow_wpg import _colors, _host, _library
+from pillow_wpg import _colors, _feed, _host, _library
 
 FORMAT = "WPG"
 EXTENSION = ".wpg"
@@ -18,37 +22,88 @@ def _accept(prefix):
     return prefix[:4] == SIGNATURE
 
 
-class _Opened:
-    """An opened file waiting for its load: the module that took it, its file for the kernel,
-    what fltInfo said, and how its rows become Pillow's."""
+def _query(library, name):
+    """(module, info, colors) of the file the kernel has under name."""
+    module, info = _host.identify(library, name)
+    if module is None:
+        raise SyntaxError("not a WPG file with a raster bitmap that any WPG module reads")
+    depth = info.BitsPerPixel
+    if depth not in _colors.PACKING:
+        raise OSError(f"unsupported depth: the file has {depth} bits per pixel")
+    return module, info, _host.probe_palette(module, name, info)
 
-    def __init__(self, module, source, info, row_bytes, rawmode):
+
+class _Opened:
+    """An opened file waiting for its load: the module that took it, what fltInfo said, and
+    how its rows become Pillow's. failure: the load's, given again by a second load()."""
+
+    def __init__(self, library, module, info, rawmode):
+        self.library = library
         self.module = module
-        self.source = source
         self.info = info
-        self.row_bytes = row_bytes
+        self.row_bytes = (info.Width * info.BitsPerPixel + 7) // 8
         self.rawmode = rawmode
         self.failure = None
 
-    def load(self):
+    def read_rows(self, name):
+        return _host.load_rows(self.library, self.module, name, self.info, self.row_bytes)
+
+    def load(self, fp):
+        """The rows of the file fp reads. With ImageFile.LOAD_TRUNCATED_IMAGES a file whose
+        rows end early or break gives those that decoded and index 0 in the rest, as Pillow's
+        own formats leave what they never decoded."""
         try:
-            return _host.load_rows(self.module, self.source, self.info, self.row_bytes)
+            return _feed.of_file(self.library, fp, self.read_rows)
+        except _host.DamagedRows as error:
+            if ImageFile.LOAD_TRUNCATED_IMAGES:
+                return error.pixels
+            self.failure = str(error)
+            raise OSError(self.failure) from None
         except OSError as error:
             self.failure = str(error)
             raise
-        finally:
-            self.source.close()
 
 
 class WpgDecoder(ImageFile.PyDecoder):
-    """Decodes the whole image in one call: the module reads the file itself."""
+    """Pillow's load() hands it the file object, read from its start. An ImageFile.Parser
+    hands it the file's bytes instead, piece by piece (and b"" once they end), each given to
+    the module before the next comes; a file cut short is then "image was incomplete", as
+    for Pillow's own formats, whatever LOAD_TRUNCATED_IMAGES says."""
 
     _pulls_fd = True
+    _feed = None
 
     def decode(self, buffer):
         opened = self.args[0]
-        self.set_as_raw(bytes(opened.load()), opened.rawmode)  # Pillow takes bytes only
+        pixels = opened.load(self.fd) if self.fd is not None else self._push(opened, buffer)
+        if pixels is None:
+            return len(buffer), 0
+        self.set_as_raw(pixels, opened.rawmode)
         return -1, 0
+
+    def _push(self, opened, buffer):
+        """The rows once the bytes so far hold them all, else None."""
+        if self._feed is None:
+            # The parser's first call may be its last (the whole file came in the piece that
+            # opened it), with no end to follow: what has come may well be all.
+            try:
+                return _feed.whole(opened.library, buffer, opened.read_rows)
+            except _host.DamagedRows as error:
+                if not error.truncated:
+                    raise OSError(str(error)) from None
+            self._feed = _feed.Feed(opened.library, opened.read_rows)
+        if buffer and self._feed.give(buffer):
+            return None
+        try:
+            return self._feed.finish()
+        except _host.DamagedRows as error:
+            if error.truncated and not buffer:
+                return None  # the parser then says the image was incomplete
+            raise OSError(str(error)) from None
+
+    def cleanup(self):
+        if self._feed is not None:
+            self._feed.close()
 
 
 class WpgImageFile(ImageFile.ImageFile):
@@ -57,23 +112,8 @@ class WpgImageFile(ImageFile.ImageFile):
 
     def _open(self):
         library = _library.library()
-        # A file Pillow opened by its name is read by the kernel from disk; any other file
-        # object's bytes are handed to the kernel as a memory file.
-        if isinstance(self.filename, (str, bytes)) and self.filename and os.path.isfile(self.filename):
-            source = _host.Source(library, path=self.filename)
-        else:
-            source = _host.Source(library, data=self.fp.read())
-        try:
-            module, info = _host.identify(library, source)
-            if module is None:
-                raise SyntaxError("not a WPG file with a raster bitmap that any WPG module reads")
-            depth = info.BitsPerPixel
-            if depth not in _colors.PACKING:
-                raise OSError(f"unsupported depth: the file has {depth} bits per pixel")
-            colors = _host.probe_palette(module, source, info)
-        except BaseException:
-            source.close()
-            raise
+        module, info, colors = _feed.pull(library, self.fp, functools.partial(_query, library))
+        depth = info.BitsPerPixel
         mode, rawmode, palette = _colors.load_mode(depth, colors)
         self._size = (info.Width, info.Height)
         self.mode = mode
@@ -83,8 +123,7 @@ class WpgImageFile(ImageFile.ImageFile):
             self.info["dpi"] = (info.XResolution, info.YResolution)
         self.info["wpg_depth"] = depth
         self.info["wpg_module"] = module.name
-        row_bytes = (info.Width * depth + 7) // 8
-        self._wpg = _Opened(module, source, info, row_bytes, rawmode)
+        self._wpg = _Opened(library, module, info, rawmode)
         self.tile = [(FORMAT, (0, 0) + self._size, 0, (self._wpg,))]
 
     def load(self):

@@ -1,4 +1,5 @@
-"""The host records of the WPG filter module (include/wpgfilter/host_records.h) as ctypes structures.
+"""The host records of the WPG filter module (include/wpgfilter/host_records.h) and the kernel's
+row copier's context as ctypes structures.
 
 The layouts are the 64-bit ones; every offset the module reads or writes is checked below,
 so a mismatch fails the import instead of corrupting memory.
@@ -71,6 +72,12 @@ FetchRow = CFUNCTYPE(c_int32, c_void_p, c_void_p, c_void_p, c_int32, c_int32, Ho
 ReleaseRows = CFUNCTYPE(c_int32, c_void_p, c_void_p, c_void_p, c_void_p, c_void_p)
 
 
+class RowCopy(Structure):
+    """The context of the kernel's row copier, KernelCopyRow (wpgfilter/row_copy.h)."""
+    _fields_ = [("pixels", c_void_p), ("row_bytes", c_uint32), ("rows", c_int32),
+                ("copied", c_int32), ("delivered", c_int32)]
+
+
 class InfoRequest(Structure):
     _fields_ = [("HostHead", c_uint8 * 4), ("FileHandle", c_int32),
                 ("FileInfo", POINTER(FileInfoRecord))]
@@ -118,6 +125,8 @@ def _check_layout():
         FileInfoRecord: (0x7C, {"FormatCode": 0x04, "Width": 0x28, "Height": 0x2C,
                                 "BitsPerPixel": 0x30, "ImageSize": 0x38, "CompressionName": 0x3C,
                                 "XResolution": 0x74, "YResolution": 0x78}),
+        RowCopy: (0x18, {"pixels": 0x00, "row_bytes": 0x08, "rows": 0x0C, "copied": 0x10,
+                         "delivered": 0x14}),
         InfoRequest: (0x10, {"FileHandle": 0x04, "FileInfo": 0x08}),
         LoadRequest: (0x78, {"FileName": 0x00, "Bitmap": 0x08, "RowCallback": 0x18,
                              "CallbackData": 0x20, "ReadBufferSize": 0x48, "CallbackContext": 0x70}),

@@ -39,3 +39,13 @@ def wpg_decode(tmp_path):
         return (int(fields[1]), int(fields[2])), data[position + 1:]
 
     return decode
+
+
+def shared_samples(*parts):
+    """A folder of the third-party samples beside the tree (../shared/samples), or a skip."""
+    root = os.environ.get("WPG_SHARED_SAMPLES",
+                          os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "shared", "samples"))
+    folder = os.path.join(root, *parts)
+    if not os.path.isdir(folder):
+        pytest.skip(f"no third-party samples at {folder}")
+    return folder

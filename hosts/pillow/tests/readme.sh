@@ -14,5 +14,5 @@ trap 'rm -rf "$work"' EXIT
 for document in README.md docs/pillow.md; do
   "$python" "$WPG_SOURCE/tests/readme/check_section.py" "$WPG_SOURCE/$document" "Pillow" "$work/${document%.md}" \
     --link samples="$WPG_SOURCE/samples" --link build="$WPG_BUILD" --copy hosts/pillow="$here/.." \
-    --env WPG_MODULE= --env WPG2_MODULE="$WPG2_MODULE"
+    --env WPG_MODULE= --env WPG2_MODULE=  # the README sets WPG_MODULE; WPG 2 is found beside it
 done
