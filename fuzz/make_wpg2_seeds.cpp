@@ -50,6 +50,12 @@ int main(int argc, char** argv) {
     files.push_back({"deeper", Wpg2Builder().BitmapData(2, 2, 8, 0, Bytes(12, 3)).End().bytes});
     files.push_back({"second_bitmap", Wpg2Builder().BitmapData(8, 1, 1, 0, Hex("F0")).BitmapData(2, 2, 4, 1, Hex("FF 03")).bytes});
     files.push_back({"vector_only", Wpg2Builder().Start(10, 10).Record(0x15, Bytes(24, 0)).End().bytes});
+    // The XOR code is one byte: before fills, runs and an element size, mid-row, twice, and on
+    // rows wide enough for the fast path as the real files use it (XOR, zeros, short literals).
+    files.push_back({"xor_then_fills", Codes(4, 4, "03 01 02 03 04 7E 81 10 FF 01 7E 7E FD 03 7E 7D 02 80 01 02 81 03 04")});
+    files.push_back({"xor_mid_row", Codes(4, 3, "03 01 02 03 04 01 10 20 7E 81 01 7E FE 00")});
+    files.push_back({"xor_wide", Codes(300, 3, "FC 20 FC 21 B1 22  7E 7F 63 04 01 02 03 04 05 7F C2"
+                                               "  7E 7F 31 FF 09 00 11 7F EE")});
 
     for (const auto& file : files) {
         WriteSeed(folder + file.first, Concat({file.second, LoadTail(0x8000 | 14, 2, 0, 0, 0, 0, 0, 0)}));

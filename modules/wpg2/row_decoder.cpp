@@ -96,6 +96,13 @@ RowOutcome StartCode(Decoder* d, uint32_t position, uint32_t* repeat) {
         StartFill(d, element, (code & WPG2_CODE_COUNT_MASK) + 1u);
         return ROW_COMPLETE;
     }
+    if (code == WPG2_CODE_XOR) {
+        // One byte: it produces nothing itself, only turns on XOR for the rest of its row.
+        d->xor_above = true;
+        d->kind = PRODUCE_NOTHING;
+        d->left = 0;
+        return ROW_COMPLETE;
+    }
     if (code == WPG2_CODE_ELEMENT_SIZE) {
         uint8_t size;
         if (!TakeRowByte(d->in, &size)) return ROW_FAILED;
@@ -109,11 +116,6 @@ RowOutcome StartCode(Decoder* d, uint32_t position, uint32_t* repeat) {
     static const uint8_t kZeros[WPG2_ELEMENT_SIZE_MAX] = {0};
     static const uint8_t kOnes[WPG2_ELEMENT_SIZE_MAX] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     switch (code) {
-        case WPG2_CODE_XOR:
-            d->xor_above = true;
-            d->kind = PRODUCE_COPY;
-            d->left = (uint64_t)count * d->element_size;
-            return ROW_COMPLETE;
         case WPG2_CODE_ZEROS: StartFill(d, kZeros, count); return ROW_COMPLETE;
         case WPG2_CODE_ONES: StartFill(d, kOnes, count); return ROW_COMPLETE;
         case WPG2_CODE_REPEAT_RUN: StartFill(d, d->last_run, count); return ROW_COMPLETE;
@@ -126,11 +128,11 @@ RowOutcome StartCode(Decoder* d, uint32_t position, uint32_t* repeat) {
 }
 
 // The fast path, for elements of one byte: while a whole code surely lies in the read buffer
-// short of its last byte (so that taking it cannot refill it) and its bytes surely fit the row
-// (so that nothing carries over), codes are decoded straight from the buffer, XORed with the
-// row above after an XOR code. Literals, runs, zeros, ones and repeat-runs go this way; any
-// other code stops it.
-enum { LONGEST_FAST_CODE = 1 + (WPG2_CODE_LITERAL_MAX + 1), LONGEST_FAST_OUTPUT = 256 };
+// short of its last byte (so that taking it cannot refill it), codes whose bytes fit what is
+// left of the row (so that nothing carries over) are decoded straight from the buffer, XORed
+// with the row above after an XOR code. Literals, runs, zeros, ones, repeat-runs and XOR codes
+// go this way; any other code, or one that would run past the row, stops it.
+enum { LONGEST_FAST_CODE = 1 + (WPG2_CODE_LITERAL_MAX + 1) };
 
 template <bool kXorAbove>
 uint32_t DecodeFast(Decoder* d, uint32_t position) {
@@ -146,9 +148,11 @@ uint32_t DecodeFast(Decoder* d, uint32_t position) {
     bool last_run_narrow = true;
     for (uint32_t i = 1; i < WPG2_ELEMENT_SIZE_MAX; ++i) last_run_narrow = last_run_narrow && d->last_run[i] == 0;
     uint32_t next = in->position;
-    while (stride - position >= LONGEST_FAST_OUTPUT && valid - next > LONGEST_FAST_CODE) {
+    while (position < stride && valid - next > LONGEST_FAST_CODE) {
+        const uint32_t room = stride - position;
         const uint32_t code = bytes[next];
         if (code <= WPG2_CODE_LITERAL_MAX) {
+            if (code >= room) break;
             const uint8_t* from = bytes + next + 1;
             if (kXorAbove) {
                 for (uint32_t i = 0; i <= code; ++i) row[position + i] ^= from[i];
@@ -158,6 +162,16 @@ uint32_t DecodeFast(Decoder* d, uint32_t position) {
             next += code + 2;
             position += code + 1;
             continue;
+        }
+        if (code == WPG2_CODE_XOR) {
+            if (kXorAbove) {
+                ++next;
+                continue;
+            }
+            // The rest of the row goes on the XOR path, which takes the code's one byte again.
+            in->position = next;
+            d->xor_above = true;
+            return DecodeFast<true>(d, position);
         }
         const uint8_t operand = bytes[next + 1];
         uint32_t count;
@@ -177,8 +191,13 @@ uint32_t DecodeFast(Decoder* d, uint32_t position) {
         } else {
             break;
         }
+        // The slow path takes the code again; setting the last run twice leaves it the same.
+        if (count > room) break;
         if (kXorAbove) {
-            for (uint32_t i = 0; i < count; ++i) row[position + i] ^= value;
+            // Zeros under XOR are the row above as it stands: nothing to do.
+            if (value != 0) {
+                for (uint32_t i = 0; i < count; ++i) row[position + i] ^= value;
+            }
         } else {
             memset(row + position, value, count);
         }

@@ -3,9 +3,9 @@
 //
 // Contract: uncompressed data is rows of stride bytes back to back. Run-length data is one
 // stream of codes over all rows (wpg2_layout.h): a code's bytes run on into the next row, a
-// repeat-row code delivers the row buffer as the row before left it, and after an XOR code
-// each byte takes the byte above from the row buffer before overwriting it, so the buffer holds
-// nothing but the row.
+// repeat-row code delivers the row buffer as the row before left it, and after an XOR code (one
+// byte) each byte to the row's end takes the byte above from the row buffer before overwriting
+// it, so the buffer holds nothing but the row.
 // The row above the first is the buffer as given (the loader clears it). What the codes give
 // past the last row is dropped. Row data that runs out before the last row is complete, an
 // element size outside 1 to 8 and a repeat-row code inside a row end the decode with -9.

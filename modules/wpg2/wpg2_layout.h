@@ -73,8 +73,10 @@ enum {
 // row), in elements of a size that starts at 1 byte. Codes, told by their first byte b:
 //   00..7C  literal      (b + 1) elements follow, taken as they are
 //   7D      element size n: elements are n bytes from here on (1 to 8; others refuse the file)
-//   7E      xor          n, then (n + 1) elements taken as they are; from the code to the end
-//                        of its row every byte produced is XORed with the byte above it
+//   7E      xor          no count and no elements: from the code to the end of its row every
+//                        byte the codes after it produce is XORed with the byte above it (a
+//                        second one changes nothing; a row that has produced nothing yet still
+//                        starts there, for a repeat row)
 //   7F      zeros        n: (n + 1) elements of 00
 //   80..FC  run          an element follows, repeated (b & 7F) + 1 times; it is the last run
 //   FD      repeat run   n: the last run's element (00 before any run) (n + 1) times

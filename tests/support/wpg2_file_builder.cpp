@@ -110,7 +110,7 @@ Bytes Wpg2EncodeRows(const std::vector<Bytes>& rows) {
             r += same - 1;
             continue;
         }
-        // A row close to the one above goes as its difference: an XOR code, then the rest of
+        // A row close to the one above goes as its difference: an XOR code (one byte), then
         // the row's XOR with the row above, mostly zeros.
         Bytes bytes = row;
         size_t i = 0;
@@ -120,9 +120,6 @@ Bytes Wpg2EncodeRows(const std::vector<Bytes>& rows) {
             if (differing * 4 <= row.size()) {
                 for (size_t k = 0; k < row.size(); ++k) bytes[k] = row[k] ^ rows[r - 1][k];
                 out.push_back(0x7E);
-                out.push_back(0);
-                out.push_back(bytes[0]);
-                i = 1;
             }
         }
         Bytes literal;
@@ -221,6 +218,8 @@ Wpg2Decoded ReferenceWpg2Decode(const Bytes& data, size_t stride, size_t height,
             }
             last_run = value;
             for (size_t k = 0; k < ((code & 0x7Fu) + 1) * element; ++k) put(value[k % element]);
+        } else if (code == 0x7E) {
+            xor_above = true;  // one byte: no count, no elements
         } else {
             if (!take(&n)) return decoded.result = -9, decoded;
             const size_t count = n + 1u;
@@ -228,14 +227,6 @@ Wpg2Decoded ReferenceWpg2Decode(const Bytes& data, size_t stride, size_t height,
                 case 0x7D:
                     if (n == 0 || n > 8) return decoded.result = -9, decoded;
                     element = n;
-                    break;
-                case 0x7E:
-                    xor_above = true;
-                    for (size_t k = 0; k < count * element && r < height; ++k) {
-                        uint8_t byte;
-                        if (!take(&byte)) return decoded.result = -9, decoded;
-                        put(byte);
-                    }
                     break;
                 case 0x7F: for (size_t k = 0; k < count * element; ++k) put(0x00); break;
                 case 0xFF: for (size_t k = 0; k < count * element; ++k) put(0xFF); break;

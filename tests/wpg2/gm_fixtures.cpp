@@ -55,6 +55,11 @@ std::vector<Fixture> Fixtures() {
     fixtures.push_back({"code_element_size", WithCodes(6, 2, 4, "7D 03 80 01 02 03 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F")});
     fixtures.push_back({"code_xor", WithCodes(4, 2, 4, "03 01 02 03 04 00 10 7E 01 0F 0F 00 20")});
     fixtures.push_back({"code_xor_then_runs", WithCodes(4, 3, 4, "83 07 7E 00 05 FD 00 7F 00 FF 00 03 01 02 03 04")});
+    // The XOR code is one byte; the codes after it, of any kind, XOR the row above to the row's end.
+    fixtures.push_back({"code_xor_then_zeros", WithCodes(4, 3, 4, "03 01 02 03 04 7E 7F 03 7E 7F 01 81 0F")});
+    fixtures.push_back({"code_xor_then_fills", WithCodes(4, 4, 4, "03 01 02 03 04 7E 81 10 FF 01 7E FD 03 7E 7D 02 80 01 02 81 03 04")});
+    fixtures.push_back({"code_xor_mid_row", WithCodes(4, 2, 4, "03 01 02 03 04 01 10 20 7E 81 01")});
+    fixtures.push_back({"code_xor_carry_over", WithCodes(4, 3, 4, "03 01 02 03 04 7E 04 01 02 03 04 05 7F 02")});
     fixtures.push_back({"code_repeat_run", WithCodes(4, 2, 4, "81 07 00 05 FD 04")});
     fixtures.push_back({"code_repeat_row", WithCodes(4, 4, 4, "03 01 02 03 04 FE 02")});
     fixtures.push_back({"code_zeros_ones", WithCodes(4, 2, 4, "7F 02 FF 04")});

@@ -101,6 +101,18 @@ TEST(Wpg2Load, RunLengthCodes) {
         {"XorThenRuns", "83 07  7E 00 05  FD 00  7F 00  FF 00", {"07 07 07 07", "02 00 07 F8"}},
         {"XorEndsWithRow", "7E 00 01  82 05  83 06", {"01 05 05 05", "06 06 06 06"}},
         {"XorElementSize2", "03 01 02 03 04  7D 02  7E 00 0F 0F  00 30 40", {"01 02 03 04", "0E 0D 33 44"}},
+        // The XOR code is one byte, with no count and no elements: any code after it produces
+        // bytes XORed with the row above, to the row's end (as the real files use it).
+        {"XorThenZerosIsTheRowAbove", "03 01 02 03 04  7E 7F 03", {"01 02 03 04", "01 02 03 04"}},
+        {"XorThenOnes", "03 01 02 03 04  7E FF 03", {"01 02 03 04", "FE FD FC FB"}},
+        {"XorThenRunAndRepeatRun", "03 01 02 03 04  7E 81 10  FD 01", {"01 02 03 04", "11 12 13 14"}},
+        {"XorMidRow", "03 01 02 03 04  01 10 20  7E 81 01", {"01 02 03 04", "10 20 02 05"}},
+        {"XorThenElementSize", "03 01 02 03 04  7E 7D 02 81 01 01", {"01 02 03 04", "00 03 02 05"}},
+        {"XorNotIntoTheNextRow", "7E 04 01 02 03 04 05  7F 02", {"01 02 03 04", "05 00 00 00"}},
+        // Left to us: a second XOR code keeps XOR on (GraphicsMagick turns it off again), and a
+        // repeat-row code after an XOR code still stands where its row starts.
+        {"XorTwiceStaysOn", "03 01 02 03 04  7E 7E 7F 01 81 10", {"01 02 03 04", "01 02 13 14"}},
+        {"XorThenRepeatRow", "03 01 02 03 04  7E FE 00", {"01 02 03 04", "01 02 03 04"}},
         {"ElementSize2", "7D 02  81 01 02  01 03 04 05 06", {"01 02 01 02", "03 04 05 06"}},
         {"ElementSize3Straddles", "7D 03  80 01 02 03  82 04 05 06", {"01 02 03 04", "05 06 04 05"}},
         {"ElementSizeFills", "7D 02  7F 00  FF 00  80 05 06  FD 00", {"00 00 FF FF", "05 06 05 06"}},
@@ -134,6 +146,9 @@ TEST(Wpg2Load, RefusedRowData) {
         {"ElementSize0", "7D 00  03 01 02 03 04", 1, 0},
         {"ElementSize9", "03 01 02 03 04  7D 09", 1, 1},
         {"RepeatRowInsideRow", "01 01 02  FE 00", 1, 0},
+        {"XorLastByte", "03 01 02 03 04  7E", 1, 1},
+        {"XorThenCutCount", "03 01 02 03 04  7E 7F", 1, 1},
+        {"XorThenRepeatRowInsideRow", "03 01 02 03 04  00 09  7E FE 00", 1, 1},
         {"Empty", "", 1, 0},
         {"UncompressedShort", "01 02 03 04 05 06 07", 0, 1},
     };

@@ -2,20 +2,12 @@
 // the colors of every pixel as a digest of GraphicsMagick's decode of the same file.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "tests/wpg2/wpg2_test_util.h"
 
 using namespace wpgtest;
 using namespace wpg2test;
 
 namespace {
-
-Bytes ReadSample(const std::string& name) {
-    std::ifstream in(std::string(WPG2_SAMPLES_DIR) + "/" + name, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 TEST(Wpg2Samples, DecodeAsGraphicsMagickDoes) {
     const struct {
@@ -30,7 +22,7 @@ TEST(Wpg2Samples, DecodeAsGraphicsMagickDoes) {
         {"im_input.wpg", 32, 32, 1, 2, 114, 0xe7c63d185d5d05c1ull},
     };
     for (const auto& c : cases) {
-        const Bytes file = ReadSample(c.name);
+        const Bytes file = ReadFileBytes(std::string(WPG2_SAMPLES_DIR) + "/" + c.name);
         if (file.empty()) GTEST_SKIP() << "no " << c.name << " in " << WPG2_SAMPLES_DIR;
         for (uint32_t buffer : {1u, 65536u}) {
             ResetAll();

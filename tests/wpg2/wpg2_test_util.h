@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,12 @@ inline Bytes RgbPixels(const wpgtest::LoadOutcome& outcome, int width, int deliv
         }
     }
     return rgb;
+}
+
+// A file's bytes; empty when it is not there (as a shared sample is where ../shared is absent).
+inline Bytes ReadFileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 inline uint64_t Fnv1a(const Bytes& bytes) {
