@@ -18,15 +18,12 @@ bool LooksLikeWpg(const uint8_t* bytes, size_t size) {
 }  // namespace
 
 bool HoldsDrawingObjects(const Drawing& drawing) {
-    size_t bitmaps = 0;
     for (const DrawObject& object : drawing.objects) {
-        if (object.kind == OBJECT_BITMAP) {
-            ++bitmaps;
-        } else if (object.kind != OBJECT_GROUP_BEGIN && object.kind != OBJECT_GROUP_END) {
+        if (object.kind != OBJECT_BITMAP && object.kind != OBJECT_GROUP_BEGIN && object.kind != OBJECT_GROUP_END) {
             return true;
         }
     }
-    return bitmaps > 1;
+    return false;
 }
 
 size_t DrawnObjectCount(const Drawing& drawing) {

@@ -1,6 +1,7 @@
 // Which files wpg treats as drawings: a WPG file the drawing reader reads whose picture holds a
-// drawing object (anything but one placed bitmap alone). A file whose picture is one bitmap and
-// nothing else, and every file the reader refuses, stays on the raster path through the modules.
+// drawing object (anything but placed bitmaps and groups). A file whose picture is bitmaps and
+// nothing else, and every file the reader refuses, stays on the raster path through the modules,
+// which give its first bitmap as they always have.
 #ifndef WPG_HOSTS_WPG_DRAWING_FILE_H
 #define WPG_HOSTS_WPG_DRAWING_FILE_H
 
@@ -35,7 +36,7 @@ private:
     std::string refusal_;
 };
 
-// Whether a read drawing counts as a drawing: any object other than a single placed bitmap.
+// Whether a read drawing counts as a drawing: any object other than bitmaps and group markers.
 bool HoldsDrawingObjects(const Drawing& drawing);
 
 // The objects that draw (group markers left out), for wpg info.
