@@ -103,7 +103,8 @@ enum {
 //   Line_Cap          1: 0 butt, 1 round, 2 square
 //   Line_Join         1: 0 miter... (1 and 3 seen)
 //   Brush_Gradient    4 angle (16.16 degrees counterclockwise), 2 x offset, 2 y offset
-//                     (0 to FFFF over the object's box from its left and bottom), 1 flags
+//                     (0 to FFFF over the object's box from its left and top: where the
+//                     first color sits), 1 flags
 //   Brush_Fore_Color  1 kind; kind 0: red, green, blue, transparency; other kinds (gradients:
 //                     1 linear, 3 and 10 rectangular, 4 circular): 2 count, count colors,
 //                     then 2 bytes not read

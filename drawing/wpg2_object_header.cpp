@@ -52,6 +52,11 @@ bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
     if (!payload->ok) return false;
     if (angle != 0) {
         // The rotation turns the scaled and skewed object about its own origin, before the move.
+        // The rotated objects seen all carry one negative scale, and lie on their page (the
+        // rotated circle that ends a dotted rule, a staircase in a page's corner) only with both
+        // taken as positive.
+        matrix.a = fabs(matrix.a);
+        matrix.d = fabs(matrix.d);
         const double radians = angle * (3.14159265358979323846 / 180.0);
         DrawTransform rotation;
         rotation.a = cos(radians);

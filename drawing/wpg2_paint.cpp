@@ -44,6 +44,14 @@ void ReadBrushForeColor(ByteCursor c, Drawing* drawing, Wpg2Paint* paint) {
         stop.color = ReadColor(&c);
         drawing->stops.push_back(stop);
     }
+    // The same colors from the last to the first and back, for a first color inside the box.
+    paint->first_mirrored = (uint32_t)drawing->stops.size();
+    for (uint32_t i = 0; i < 2 * colors - 1; ++i) {
+        const uint32_t from = i < colors ? colors - 1 - i : i - (colors - 1);
+        DrawGradientStop stop = drawing->stops[paint->first_stop + from];
+        stop.offset = 0.5 * i / (colors - 1);
+        drawing->stops.push_back(stop);
+    }
     paint->fore = drawing->stops[paint->first_stop].color;
 }
 
@@ -128,25 +136,45 @@ DrawBrush Wpg2Brush(const Wpg2Paint& paint, bool filled) {
     }
     brush.first_stop = paint.first_stop;
     brush.stop_count = paint.stop_count;
+    const double ox = paint.gradient_x, oy = paint.gradient_y;
     if (paint.brush_kind == WPG2_BRUSH_LINEAR) {
-        // The first color at the box's bottom, the last at its top, turned counterclockwise by the
-        // angle about the box's center; in page space (y down), from (x1, y1) to (x2, y2).
+        // The first color at the offset point, the last at the box's far side along an axis
+        // that runs down the page at angle 0 and to the right at 90; with the point inside the
+        // box along that axis, the colors run out from it both ways. So read, the files' offset
+        // points sit on their box's corners or edges, where the axis starts.
         const double radians = paint.gradient_angle * (3.14159265358979323846 / 180.0);
-        const double dx = -sin(radians) * 0.5, dy = -cos(radians) * 0.5;
+        const double ux = sin(radians), uy = cos(radians);
+        double low = 0, high = 0;
+        for (int corner = 0; corner < 4; ++corner) {
+            const double t = ((corner & 1) - ox) * ux + ((corner >> 1) - oy) * uy;
+            low = fmin(low, t);
+            high = fmax(high, t);
+        }
+        const double span = high - low;
         brush.kind = BRUSH_LINEAR_GRADIENT;
-        brush.x1 = 0.5 - dx;
-        brush.y1 = 0.5 - dy;
-        brush.x2 = 0.5 + dx;
-        brush.y2 = 0.5 + dy;
+        if (span <= 1e-9) return brush;
+        double reach = high;
+        if (-low > 0.1 * span && high > 0.1 * span) {
+            reach = fmax(high, -low);
+            brush.first_stop = paint.first_mirrored;
+            brush.stop_count = 2 * paint.stop_count - 1;
+            brush.x1 = ox - reach * ux;
+            brush.y1 = oy - reach * uy;
+        } else {
+            if (-low > high) reach = low;
+            brush.x1 = ox;
+            brush.y1 = oy;
+        }
+        brush.x2 = ox + reach * ux;
+        brush.y2 = oy + reach * uy;
         return brush;
     }
     // Circular and rectangular gradients: the first color at the offset point, the last at
     // the box's farthest corner.
     brush.kind = BRUSH_RADIAL_GRADIENT;
-    brush.x1 = paint.gradient_x;
-    brush.y1 = 1 - paint.gradient_y;
-    const double far_x = brush.x1 > 0.5 ? brush.x1 : 1 - brush.x1;
-    const double far_y = brush.y1 > 0.5 ? brush.y1 : 1 - brush.y1;
+    brush.x1 = ox;
+    brush.y1 = oy;
+    const double far_x = fmax(ox, 1 - ox), far_y = fmax(oy, 1 - oy);
     brush.r = sqrt(far_x * far_x + far_y * far_y);
     return brush;
 }

@@ -18,8 +18,9 @@ struct Wpg2Paint {
     uint8_t brush_kind = 0;    // Brush_Fore_Color's kind: 0 solid, others gradients
     uint16_t pattern = 0;      // Brush_Pattern: 0 solid
     double gradient_angle = 0;  // degrees counterclockwise
-    double gradient_x = 0.5, gradient_y = 0.5;  // 0 to 1 from the box's left and bottom
-    uint32_t first_stop = 0, stop_count = 0;
+    double gradient_x = 0, gradient_y = 0;  // where the first color sits: 0 to 1 from the box's left and top
+    uint32_t first_stop = 0, stop_count = 0;     // the colors, first to last
+    uint32_t first_mirrored = 0;                 // last to first and back: 2 stop_count - 1 stops
 };
 
 // Reads one attribute record's payload into the paint; false when the type is no attribute.

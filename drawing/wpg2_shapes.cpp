@@ -58,17 +58,15 @@ DrawPoint ReadPoint(Wpg2State* state, ByteCursor* c) {
     return p;
 }
 
-// A stroke width in object units that draws the pen's width on the page.
-double LocalWidth(double width, const DrawTransform& t) {
-    const double det = fabs(t.a * t.d - t.b * t.c);
-    return det > 1e-12 ? width / sqrt(det) : width;
-}
+// Only scaled and moved, however mirrored: an ellipse or rectangle stays one in page space.
+bool AxisAligned(const DrawTransform& t) { return t.b == 0 && t.c == 0 && t.a != 0 && t.d != 0; }
 
 // Part of an ellipse, counterclockwise from start to start + sweep degrees, as cubics; the
 // first point as a move when move is set, else as a line from where the path stands.
 void AddEllipseArc(PathOut* path, DrawPoint center, double rx, double ry, double start, double sweep,
                    bool move) {
-    const int segments = (int)ceil(fabs(sweep) / 90.0 - 1e-9) > 0 ? (int)ceil(fabs(sweep) / 90.0 - 1e-9) : 1;
+    const int quarters = (int)ceil(fabs(sweep) / 90.0 - 1e-9);
+    const int segments = quarters > 0 ? quarters : 1;
     const double step = sweep / segments * kRadiansPerDegree;
     const double k = 4.0 / 3.0 * tan(step / 4);
     double t = start * kRadiansPerDegree;
@@ -94,7 +92,10 @@ DrawObject Wpg2PathObject(const Wpg2State& state, uint16_t flags) {
     object.kind = OBJECT_PATH;
     object.pen = state.paint.pen;
     object.pen.visible = (flags & WPG2_OBJECT_FRAMED) != 0;
-    object.brush = Wpg2Brush(state.paint, (flags & WPG2_OBJECT_FILLED) != 0);
+    // An open outline is never filled, whatever its filled flag says (as the files' open
+    // strokes over the page show).
+    const uint16_t filled = WPG2_OBJECT_FILLED | WPG2_OBJECT_CLOSED;
+    object.brush = Wpg2Brush(state.paint, (flags & filled) == filled);
     // Overlapping outlines of one shape leave holes, as the files' holes and windows need.
     object.fill_rule = FILL_EVEN_ODD;
     return object;
@@ -156,35 +157,44 @@ void ReadWpg2Rectangle(Wpg2State* state, ByteCursor c) {
     Wpg2ObjectHeader header;
     if (!ReadWpg2ObjectHeader(&c, &header)) return;
     const DrawPoint a = ReadPoint(state, &c), b = ReadPoint(state, &c);
-    const double rx = fabs(Wpg2Coordinate(&c, state->double_precision));
-    const double ry = fabs(Wpg2Coordinate(&c, state->double_precision));
-    if (!c.ok || !Wpg2Room(state, 1, 16)) return;
+    double rx = fabs(Wpg2Coordinate(&c, state->double_precision));
+    double ry = fabs(Wpg2Coordinate(&c, state->double_precision));
+    if (!c.ok || !Wpg2Room(state, 1, 32)) return;
     const DrawPoint low = {fmin(a.x, b.x), fmin(a.y, b.y)}, high = {fmax(a.x, b.x), fmax(a.y, b.y)};
-    if (state->in_compound) {
-        // Inside a compound polygon a rectangle is one more outline; its corners stay square.
-        PathOut path = OutlineTarget(state, header.transform);
-        Add(&path, VERB_MOVE);
-        AddPoint(&path, low);
-        Add(&path, VERB_LINE);
-        AddPoint(&path, {high.x, low.y});
-        Add(&path, VERB_LINE);
-        AddPoint(&path, high);
-        Add(&path, VERB_LINE);
-        AddPoint(&path, {low.x, high.y});
-        Add(&path, VERB_CLOSE);
+    rx = fmin(rx, (high.x - low.x) / 2);
+    ry = fmin(ry, (high.y - low.y) / 2);
+    const uint16_t flags = header.flags | WPG2_OBJECT_CLOSED;
+    PathOut path = OutlineTarget(state, header.transform);
+    if (!state->in_compound && AxisAligned(path.to_page)) {
+        const DrawTransform& t = path.to_page;
+        const DrawPoint p = ApplyTransform(t, low), q = ApplyTransform(t, high);
+        DrawObject object = Wpg2PathObject(*state, flags);
+        object.kind = OBJECT_RECTANGLE;
+        object.corner = {fmin(p.x, q.x), fmin(p.y, q.y)};
+        object.width = fabs(q.x - p.x);
+        object.height = fabs(q.y - p.y);
+        object.corner_rx = rx * fabs(t.a);
+        object.corner_ry = ry * fabs(t.d);
+        state->out->objects.push_back(object);
         return;
     }
-    DrawObject object = Wpg2PathObject(*state, header.flags | WPG2_OBJECT_CLOSED);
-    object.kind = OBJECT_RECTANGLE;
-    object.fill_rule = FILL_NONZERO;
-    object.transform = ThenApply(header.transform, state->to_page);
-    object.pen.width = LocalWidth(object.pen.width, object.transform);
-    object.corner = low;
-    object.width = high.x - low.x;
-    object.height = high.y - low.y;
-    object.corner_rx = fmin(rx, object.width / 2);
-    object.corner_ry = fmin(ry, object.height / 2);
-    state->out->objects.push_back(object);
+    // Turned or skewed, a rectangle is an outline in page space: corners, and quarter ellipses
+    // where they are rounded.
+    const size_t first_verb = path.verbs->size(), first_point = path.points->size();
+    const DrawPoint corners[4] = {{high.x, low.y}, high, {low.x, high.y}, low};
+    const double start_angle[4] = {270, 0, 90, 180};
+    for (int i = 0; i < 4; ++i) {
+        const double sx = i == 0 || i == 1 ? -1 : 1, sy = i == 1 || i == 2 ? -1 : 1;
+        const DrawPoint center = {corners[i].x + sx * rx, corners[i].y + sy * ry};
+        if (rx > 0 && ry > 0) {
+            AddEllipseArc(&path, center, rx, ry, start_angle[i], 90, i == 0);
+        } else {
+            Add(&path, i == 0 ? VERB_MOVE : VERB_LINE);
+            AddPoint(&path, corners[i]);
+        }
+    }
+    Add(&path, VERB_CLOSE);
+    FinishOutline(state, flags, first_verb, first_point);
 }
 
 void ReadWpg2Arc(Wpg2State* state, ByteCursor c) {
@@ -196,29 +206,26 @@ void ReadWpg2Arc(Wpg2State* state, ByteCursor c) {
     const DrawPoint start = ReadPoint(state, &c), end = ReadPoint(state, &c);
     if (!c.ok || rx == 0 || ry == 0 || !Wpg2Room(state, 1, 16)) return;
     const bool whole = start.x == end.x && start.y == end.y;
-    if (whole && !state->in_compound) {
-        DrawObject object = Wpg2PathObject(*state, header.flags);
+    PathOut path = OutlineTarget(state, header.transform);
+    if (whole && !state->in_compound && AxisAligned(path.to_page)) {
+        DrawObject object = Wpg2PathObject(*state, header.flags | WPG2_OBJECT_CLOSED);
         object.kind = OBJECT_ELLIPSE;
-        object.fill_rule = FILL_NONZERO;
-        object.transform = ThenApply(header.transform, state->to_page);
-        object.pen.width = LocalWidth(object.pen.width, object.transform);
-        object.center = center;
-        object.radius_x = rx;
-        object.radius_y = ry;
+        object.center = ApplyTransform(path.to_page, center);
+        object.radius_x = rx * fabs(path.to_page.a);
+        object.radius_y = ry * fabs(path.to_page.d);
         state->out->objects.push_back(object);
         return;
     }
-    // An open arc becomes cubics in page space, so that no writer has to know which way the
-    // file's angles turn once y is flipped.
+    // Open, turned or skewed, an arc becomes cubics in page space, so that no writer has to
+    // know which way the file's angles turn once y is flipped.
     double from = 0, sweep = 360;
     if (!whole) {
         from = atan2(start.y / ry, start.x / rx) / kRadiansPerDegree;
         sweep = atan2(end.y / ry, end.x / rx) / kRadiansPerDegree - from;
         if (sweep <= 0) sweep += 360;
     }
-    PathOut path = OutlineTarget(state, header.transform);
     const size_t first_verb = path.verbs->size(), first_point = path.points->size();
     AddEllipseArc(&path, center, rx, ry, from, sweep, true);
     if (whole || (header.flags & WPG2_OBJECT_CLOSED)) Add(&path, VERB_CLOSE);
-    FinishOutline(state, header.flags, first_verb, first_point);
+    FinishOutline(state, header.flags | (whole ? WPG2_OBJECT_CLOSED : 0), first_verb, first_point);
 }
