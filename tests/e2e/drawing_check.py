@@ -118,31 +118,34 @@ def element_points(element):
     return []
 
 
+def drawn(node, matrix=(1, 0, 0, 1, 0, 0)):
+    """Every element that draws, with its tag and the transform from it to the page."""
+    for child in node:
+        tag = child.tag.replace(SVG, "")
+        if tag in ("defs", "linearGradient", "radialGradient", "pattern", "stop"):
+            continue
+        m = multiply(matrix, parse_transform(child.get("transform")))
+        if tag == "g":
+            yield from drawn(child, m)
+        else:
+            yield child, tag, m
+
+
 def check_inside(root, name):
     width, height = (float(v) for v in root.get("viewBox").split()[2:4])
     faults = []
 
-    def walk(node, matrix):
-        for child in node:
-            tag = child.tag.replace(SVG, "")
-            if tag in ("defs", "linearGradient", "radialGradient", "pattern", "stop"):
-                continue
-            m = multiply(matrix, parse_transform(child.get("transform")))
-            if tag == "g":
-                walk(child, m)
-                continue
-            stroke = 0.0 if child.get("stroke", "none") == "none" else float(child.get("stroke-width", "0"))
-            # The stroke's half width on the page, and 3% of the page's longer side: the CD's
-            # backgrounds run their boxes up to 2.5% past the page's edge.
-            scale = math.sqrt(abs(m[0] * m[3] - m[1] * m[2]))
-            slack_x = slack_y = stroke * scale / 2 + max(width, height) * 0.03
-            for p in element_points(child):
-                x, y = apply(m, p)
-                if not (-slack_x <= x <= width + slack_x and -slack_y <= y <= height + slack_y):
-                    faults.append(f"{name}: a <{tag}> reaches ({x:.0f}, {y:.0f}), outside the page 0 0 {width:.0f} {height:.0f}")
-                    break
-
-    walk(root, (1, 0, 0, 1, 0, 0))
+    for child, tag, m in drawn(root):
+        stroke = 0.0 if child.get("stroke", "none") == "none" else float(child.get("stroke-width", "0"))
+        # The stroke's half width on the page, and 3% of the page's longer side: the CD's
+        # backgrounds run their boxes up to 2.5% past the page's edge.
+        scale = math.sqrt(abs(m[0] * m[3] - m[1] * m[2]))
+        slack = stroke * scale / 2 + max(width, height) * 0.03
+        for p in element_points(child):
+            x, y = apply(m, p)
+            if not (-slack <= x <= width + slack and -slack <= y <= height + slack):
+                faults.append(f"{name}: a <{tag}> reaches ({x:.0f}, {y:.0f}), outside the page 0 0 {width:.0f} {height:.0f}")
+                break
     return faults
 
 
@@ -163,22 +166,12 @@ def check_colors(root, ppm, name):
     per_unit = w / float(root.get("viewBox").split()[2])
     counts = {}
 
-    def count(node, matrix):
-        for child in node:
-            tag = child.tag.replace(SVG, "")
-            if tag in ("defs", "linearGradient", "radialGradient", "pattern", "stop"):
-                continue
-            m = multiply(matrix, parse_transform(child.get("transform")))
-            if tag == "g":
-                count(child, m)
-                continue
-            wide = float(child.get("stroke-width", "0")) * math.sqrt(abs(m[0] * m[3] - m[1] * m[2])) * per_unit >= 2
-            for attribute, opacity, used in (("fill", "fill-opacity", True), ("stroke", "stroke-opacity", wide)):
-                value = child.get(attribute, "")
-                if used and re.fullmatch(r"#[0-9a-f]{6}", value) and child.get(opacity) is None:
-                    counts[value] = counts.get(value, 0) + 1
-
-    count(root, (1, 0, 0, 1, 0, 0))
+    for child, tag, m in drawn(root):
+        wide = float(child.get("stroke-width", "0")) * math.sqrt(abs(m[0] * m[3] - m[1] * m[2])) * per_unit >= 2
+        for attribute, opacity, used in (("fill", "fill-opacity", True), ("stroke", "stroke-opacity", wide)):
+            value = child.get(attribute, "")
+            if used and re.fullmatch(r"#[0-9a-f]{6}", value) and child.get(opacity) is None:
+                counts[value] = counts.get(value, 0) + 1
     wanted = sorted(counts, key=lambda c: -counts[c])[:6]
     found = 0
     for color in wanted:
