@@ -1,7 +1,8 @@
 // The drawing reader and the SVG writer on arbitrary bytes. The last byte chooses the limits:
 // 0 the defaults, else small ones an input reaches. A read drawing keeps the model's contract
 // (indices inside their arrays, groups balanced, the limits held), what it takes grows with the
-// input (64 bytes of heap a byte), and its SVG stays within the writer's bound.
+// input (64 bytes of heap and four of the writer's items a byte), and its SVG stays within the
+// writer's bound.
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t images = 0;
     for (const DrawObject& o : drawing.objects) images += o.kind == OBJECT_BITMAP;
     WPG_REQUIRE(svg.size() <= SvgSizeBound(drawing) + 16 * images);
+    // The model's items (objects, points, verbs, text bytes) follow the input: four a byte.
+    WPG_REQUIRE(SvgSizeBound(drawing) <= kSvgBytesPerItem * (4 * file.size() + 64) + kSvgFixedBytes);
     WPG_REQUIRE(svg.compare(svg.size() - 7, 7, "</svg>\n") == 0);
     return 0;
 }
