@@ -1,5 +1,6 @@
 // The WPG 1 drawing reader on records written out as hex, as the files hold them, and on the
 // CD's WPG 1 files: their types above 1B, the STOP sign's text, cuts and bad bytes.
+#include <ctype.h>
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
