@@ -350,6 +350,12 @@ void PlaceOnPage(Drawing* d, double width, double height) {
         o.center.y = height - o.center.y;
         o.corner.y = height - o.corner.y;
         o.anchor.y = height - o.anchor.y;
+        // The y-up matrix seen through the flip on both sides: (x, y) -> (x, height - y).
+        const DrawTransform t = o.transform;
+        o.transform.b = -t.b;
+        o.transform.c = -t.c;
+        o.transform.e = t.c * height + t.e;
+        o.transform.f = height - t.d * height - t.f;
     }
 }
 
@@ -367,9 +373,10 @@ void ReadRecords(Reader* r) {
         }
         CloseGroupsBefore(r, rec.start);
         const uint8_t* payload = r->bytes + rec.payload;
-        // The transform (2E) places the next object; only text takes it (an ellipse's record
-        // already holds where it lies: BORDERS-BD_DRVIN's lights sit right only without it).
+        // The transform (2E) places the next object: BORDERS-BD_DRVIN's tail lights sit on the
+        // fins and BD_SIGN's rivets on the lamps' brackets only through it.
         DrawTransform transform;
+        bool transformed = false;
         const bool drawn = rec.type == WPG1_POLYLINE || rec.type == WPG1_POLYGON || rec.type == WPG1_LINE ||
                            rec.type == WPG1_RECTANGLE || rec.type == WPG1_ELLIPSE ||
                            rec.type == WPG1_CURVED_POLYLINE || rec.type == WPG1_CURVED_POLYGON ||
@@ -377,8 +384,10 @@ void ReadRecords(Reader* r) {
                            rec.type == WPG1_BITMAP_1 || rec.type == WPG1_BITMAP_2;
         if (drawn && r->have_transform) {
             transform = r->transform;
+            transformed = true;
             r->have_transform = false;
         }
+        const size_t first_new = r->out->objects.size();
         switch (rec.type) {
             case WPG1_START:
                 if (!have_page && rec.size >= WPG1_START_SIZE) {
@@ -425,6 +434,9 @@ void ReadRecords(Reader* r) {
             case WPG1_EXTENSION_VERSION: break;
             default: CountUnknown(r, rec.type); break;
         }
+        // Text took its transform already; other objects keep it, y-up, until the page flip.
+        if (transformed && rec.type != WPG1_TEXT_2)
+            for (size_t i = first_new; i < r->out->objects.size(); ++i) r->out->objects[i].transform = transform;
     }
     while (!r->figure_ends.empty()) CloseGroup(r);
     PlaceOnPage(r->out, page_w, page_h);

@@ -313,6 +313,45 @@ TEST(Wpg1Reader, ObjectOriginalIsPassedOverForItsDrawnCopy) {
     EXPECT_TRUE(r.d.warnings.empty());
 }
 
+TEST(Wpg1Reader, ObjectTransformPlacesTheNextObject) {
+    struct Case {
+        const char* name;
+        std::string page, transform, ellipse;
+        double x, y;  // where the ellipse's center lands on the page
+        double scale_x;
+    };
+    const std::vector<Case> cases = {
+        // BORDERS-BD_DRVIN: a tail light scaled 1.15 onto the car's fin.
+        {"scale and move", "0F 06 01 00 57 2E 2E 23",
+         "2E 28 1F 00 00 00 D6 26 01 00 DB 26 01 00 00 00 00 00 00 00 00 00 85 FC 06 00 00 00 A1 FC 06 00 00 00"
+         " 00 00 00 00 00 00 00 00",
+         "09 10 B3 17 32 06 78 00 78 00 00 00 00 00 68 01 02 00", 6994.368, 9006 - 1833.709, 1.1517},
+        // BORDERS-BD_SIGN: turned 19 degrees (c 0.32, b -0.32) and moved.
+        {"rotate and move", "0F 06 01 00 D1 24 CA 30",
+         "2E 28 1F 00 00 00 45 EF 00 00 AE ED 00 00 63 52 00 00 29 AE FF FF 34 30 A9 FB FF FF 3B 8E 27 03 00 00"
+         " 00 00 00 00 00 00 00 00",
+         "09 10 09 06 BF 0F 1A 00 1F 00 00 00 00 00 68 01 02 00", 1630.486, 12490 - 4056.166, 0.9346},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = FromHex(std::string(kHeader) + " " + c.page + " " + c.transform + " " + c.ellipse + " " +
+                                   c.ellipse + " " + kEnd);
+        const Read r = ReadBytes(file);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.d.objects.size(), 2u);
+        const DrawObject& o = r.d.objects[0];
+        const DrawTransform& m = o.transform;
+        EXPECT_NEAR(m.a * o.center.x + m.c * o.center.y + m.e, c.x, 0.01);
+        EXPECT_NEAR(m.b * o.center.x + m.d * o.center.y + m.f, c.y, 0.01);
+        EXPECT_NEAR(m.a, c.scale_x, 1e-4);
+        // Only the next object takes it.
+        const DrawTransform& second = r.d.objects[1].transform;
+        EXPECT_EQ(second.a, 1);
+        EXPECT_EQ(second.e, 0);
+        EXPECT_EQ(second.f, 0);
+    }
+}
+
 // BORDERS-BUS's text record (18) and the transform (2E) before it, byte for byte.
 const char kBusTransform[] =
     "2E 28 1F 00 00 00 AE 0C 01 00 A1 0C 01 00 00 00 00 00 00 00 00 00 9B 8B"
@@ -454,7 +493,8 @@ TEST(Wpg1Samples, EveryRecordUnderstoodAndEveryPointOnThePage) {
 }
 
 // libwpg draws these wrong: BORD39P holds nothing but curved polygons (1F) and comes out empty
-// there; BUS's STOP text is dropped there.
+// there; BUS's STOP text is dropped there; BD_SIGN's rivets float mid-page there, their object
+// transforms (2E) skipped.
 TEST(Wpg1Samples, WherePeersFail) {
     Bytes b = Sample("BORDERS-BORD39P.WPG");
     if (b.empty()) GTEST_SKIP() << "no samples in " << SamplesDir();
@@ -475,6 +515,16 @@ TEST(Wpg1Samples, WherePeersFail) {
             EXPECT_LT(o.anchor.x, 11808);
         }
     EXPECT_EQ(texts, 1u);
+    r = ReadBytes(Sample("BORDERS-BD_SIGN.WPG"));
+    ASSERT_TRUE(r.ok);
+    size_t on_lamps = 0, ellipses = 0;
+    for (const DrawObject& o : r.d.objects)
+        if (o.kind == OBJECT_ELLIPSE) {
+            ++ellipses;
+            on_lamps += o.transform.b * o.center.x + o.transform.d * o.center.y + o.transform.f < 1500;
+        }
+    EXPECT_EQ(ellipses, 4u);
+    EXPECT_EQ(on_lamps, 3u);
 }
 
 TEST(Wpg1Samples, EveryCutIsReadOrRefusedSoundly) {
