@@ -1,40 +1,24 @@
 // The WPG 1 drawing reader on records written out as hex, as the files hold them, and on the
 // CD's WPG 1 files: their types above 1B, the STOP sign's text, cuts and bad bytes.
-#include <ctype.h>
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "drawing/read_drawing.h"
+#include "tests/drawing/drawing_test_files.h"
+#include "tests/support/hex_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes FromHex(const std::string& text) {
-    Bytes out;
-    unsigned value = 0;
-    int digits = 0;
-    for (char ch : text) {
-        if (!isxdigit((unsigned char)ch)) continue;
-        value = value * 16 + (unsigned)(isdigit((unsigned char)ch) ? ch - '0' : (tolower(ch) - 'a' + 10));
-        if (++digits == 2) {
-            out.push_back((uint8_t)value);
-            value = 0;
-            digits = 0;
-        }
-    }
-    return out;
-}
+using wpgtest::Bytes;
+using wpgtest::Hex;
 
 // A record of the given type around a payload, with its length in the short or medium form.
 std::string Rec(uint8_t type, const std::string& payload_hex) {
-    const size_t n = FromHex(payload_hex).size();
+    const size_t n = Hex(payload_hex).size();
     char head[16];
     if (n < 0xFF)
         snprintf(head, sizeof head, "%02X %02X ", type, (unsigned)n);
@@ -53,7 +37,7 @@ Bytes File(const std::vector<std::string>& records, bool start = true, bool end 
     if (start) all += std::string(" ") + kStart;
     for (const std::string& r : records) all += " " + r;
     if (end) all += std::string(" ") + kEnd;
-    return FromHex(all);
+    return Hex(all);
 }
 
 struct Read {
@@ -334,7 +318,7 @@ TEST(Wpg1Reader, ObjectTransformPlacesTheNextObject) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = FromHex(std::string(kHeader) + " " + c.page + " " + c.transform + " " + c.ellipse + " " +
+        const Bytes file = Hex(std::string(kHeader) + " " + c.page + " " + c.transform + " " + c.ellipse + " " +
                                    c.ellipse + " " + kEnd);
         const Read r = ReadBytes(file);
         ASSERT_TRUE(r.ok) << r.error;
@@ -366,7 +350,7 @@ const char kBusText[] =
 
 TEST(Wpg1Reader, TextType2PlacedByItsTransform) {
     // BUS's page: 12283 x 9528.
-    const Bytes file = FromHex(std::string(kHeader) + " 0F 06 01 00 FB 2F 38 25 01 02 01 0C " + kBusTransform + " " +
+    const Bytes file = Hex(std::string(kHeader) + " 0F 06 01 00 FB 2F 38 25 01 02 01 0C " + kBusTransform + " " +
                                Rec(0x18, kBusText) + " " + kEnd);
     const Read r = ReadBytes(file);
     ASSERT_TRUE(r.ok) << r.error;
@@ -406,7 +390,7 @@ TEST(Wpg1Reader, PageFromTheObjectsWhenTheStartNamesNone) {
 }
 
 TEST(Wpg1Reader, RefusalsAndUnknownRecords) {
-    Read r = ReadBytes(FromHex("FF 57 50 43 10 00 00 00 01 16 02 00 00 00 00 00"));
+    Read r = ReadBytes(Hex("FF 57 50 43 10 00 00 00 01 16 02 00 00 00 00 00"));
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     // Settings only: nothing to draw.
@@ -454,15 +438,9 @@ TEST(Wpg1Reader, LimitsCutTheDrawingAndKeepGroupsClosed) {
 }
 
 // The CD's WPG 1 files, from the shared samples.
-std::string SamplesDir() {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of("/\\")) + "/../../../shared/samples/drawings";
-}
+std::string SamplesDir() { return std::string(WPG_SAMPLES_DIR) + "/drawings"; }
 
-Bytes Sample(const std::string& name) {
-    std::ifstream in(SamplesDir() + "/" + name, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+Bytes Sample(const std::string& name) { return wpgtest::ReadFileBytes(SamplesDir() + "/" + name); }
 
 const char* const kWpg1Samples[] = {
     "BORDERS-BD_DRVIN.WPG", "BORDERS-BD_FTHR2.WPG", "BORDERS-BD_SIGN.WPG", "BORDERS-BORD03P.WPG",
