@@ -280,13 +280,17 @@ TEST(Wpg1Reader, StartFigureGroupsTheBytesItCounts) {
     ExpectSound(r.d);
 }
 
+// BORDERS-BORD06P's first 2F: scale 1 x 1.017, moved -600, -728.5; a polygon; 30.
+const char kOriginal[] =
+    "2F 2E 2E 16 0A 00 00 00 01 00 5B 04 01 00 00 00 A8 FD FF FF 8B 83 27 FD FF FF"
+    " 08 12 04 00 C5 03 D2 31 C5 03 5C 32 43 04 5C 32 43 04 D2 31 30 00";
+
 TEST(Wpg1Reader, ObjectOriginalIsPassedOverForItsDrawnCopy) {
     // BORDERS-BORD06P: 2F holds the untransformed object (its 2E, a polygon, 30 end); the
     // transformed polygon follows in the stream, then 31.
     const Read r = ReadBytes(File({
         "28 02 21 00",
-        "2F 2E 2E 16 0A 00 00 00 01 00 5B 04 01 00 00 00 A8 FD FF FF 8B 83 27 FD FF FF"
-        " 08 12 04 00 C5 03 D2 31 C5 03 5C 32 43 04 5C 32 43 04 D2 31 30 00",
+        kOriginal,
         "08 12 04 00 6D 01 D3 2F 6D 01 5F 30 EB 01 5F 30 EB 01 D3 2F",
         "31 00",
         "33 02 01 02"}));
@@ -295,6 +299,15 @@ TEST(Wpg1Reader, ObjectOriginalIsPassedOverForItsDrawnCopy) {
     EXPECT_DOUBLE_EQ(r.d.points[0].x, 0x016D);
     EXPECT_TRUE(r.d.unknown_records.empty());
     EXPECT_TRUE(r.d.warnings.empty());
+    // Without the drawn copy, the 2F's own polygon is drawn through its transform, landing
+    // where the copy would have been: (365, 12243) up from the bottom of a 12828-unit page.
+    const Read alone = ReadBytes(Hex(std::string(kHeader) + " 0F 06 01 00 14 22 1C 32 " + kOriginal + " 31 00 " + kEnd));
+    ASSERT_TRUE(alone.ok) << alone.error;
+    ASSERT_EQ(alone.d.objects.size(), 1u);
+    const DrawObject& o = alone.d.objects[0];
+    const DrawPoint p = alone.d.points[o.first_point];
+    EXPECT_NEAR(o.transform.a * p.x + o.transform.c * p.y + o.transform.e, 365, 1);
+    EXPECT_NEAR(o.transform.b * p.x + o.transform.d * p.y + o.transform.f, 12828 - 12243, 1);
 }
 
 TEST(Wpg1Reader, ObjectTransformPlacesTheNextObject) {
