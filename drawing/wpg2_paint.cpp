@@ -2,20 +2,11 @@
 
 #include <math.h>
 
+#include "drawing/color_bytes.h"
 #include "drawing/wpg2_layout.h"
 #include "drawing/wpg2_records.h"
 
 namespace {
-
-// Red, green, blue, and transparency, 0 for opaque.
-DrawColor ReadColor(ByteCursor* c) {
-    DrawColor color;
-    color.red = CursorU8(c);
-    color.green = CursorU8(c);
-    color.blue = CursorU8(c);
-    color.alpha = (uint8_t)(255 - CursorU8(c));
-    return color;
-}
 
 // Dash lengths of the pen styles seen, in 1200ths of an inch: on, off, on, off.
 const double kDashDot[] = {1170, 392, 128, 392};
@@ -24,7 +15,7 @@ void ReadBrushForeColor(ByteCursor c, Drawing* drawing, Wpg2Paint* paint) {
     const uint8_t kind = CursorU8(&c);
     if (!c.ok) return;
     if (kind == WPG2_BRUSH_SOLID) {
-        const DrawColor color = ReadColor(&c);
+        const DrawColor color = CursorColor(&c);
         if (!c.ok) return;
         paint->brush_kind = kind;
         paint->fore = color;
@@ -41,7 +32,7 @@ void ReadBrushForeColor(ByteCursor c, Drawing* drawing, Wpg2Paint* paint) {
     for (uint32_t i = 0; i < colors; ++i) {
         DrawGradientStop stop;
         stop.offset = (double)i / (colors - 1);
-        stop.color = ReadColor(&c);
+        stop.color = CursorColor(&c);
         drawing->stops.push_back(stop);
     }
     // The same colors from the last to the first and back, for a first color inside the box.
@@ -61,7 +52,7 @@ bool ReadWpg2Attribute(uint8_t type, ByteCursor c, double units_per_inch, Drawin
                        Wpg2Paint* paint) {
     switch (type) {
         case WPG2_PEN_FORE_COLOR: {
-            const DrawColor color = ReadColor(&c);
+            const DrawColor color = CursorColor(&c);
             if (c.ok) paint->pen.color = color;
             return true;
         }
@@ -107,7 +98,7 @@ bool ReadWpg2Attribute(uint8_t type, ByteCursor c, double units_per_inch, Drawin
             ReadBrushForeColor(c, drawing, paint);
             return true;
         case WPG2_BRUSH_BACK_COLOR: {
-            const DrawColor color = ReadColor(&c);
+            const DrawColor color = CursorColor(&c);
             if (c.ok) paint->back = color;
             return true;
         }
