@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "drawing/byte_cursor.h"
+#include "drawing/color_bytes.h"
 #include "drawing/wpg1_layout.h"
 
 // Extended attributes (24): a u16 of flags, then one field per flag set, highest bit first:
@@ -41,15 +42,6 @@ enum {
 };
 
 namespace {
-
-DrawColor ReadColor(ByteCursor* c) {
-    DrawColor color;
-    color.red = CursorU8(c);
-    color.green = CursorU8(c);
-    color.blue = CursorU8(c);
-    color.alpha = (uint8_t)(255 - CursorU8(c));
-    return color;
-}
 
 // Dash lengths in 1200ths of an inch for line styles 2 and up; the styles past the table repeat
 // its last one.
@@ -112,7 +104,7 @@ bool Wpg1ReadExtendedAttributes(const uint8_t* payload, size_t size, Wpg1Attribu
         if (c.ok) a->pen_width = (w + h) / 2;
     }
     if (flags & EXT_PEN_COLOR) {
-        const DrawColor color = ReadColor(&c);
+        const DrawColor color = CursorColor(&c);
         if (c.ok) a->pen_color = color;
     }
     if (flags & EXT_PEN_BACK) CursorSkip(&c, 4);
@@ -131,14 +123,14 @@ bool Wpg1ReadExtendedAttributes(const uint8_t* payload, size_t size, Wpg1Attribu
         const uint32_t count = CursorU16(&c);
         uint32_t kept = 0;
         for (uint32_t i = 0; i < count && c.ok; ++i) {
-            const DrawColor color = ReadColor(&c);
+            const DrawColor color = CursorColor(&c);
             if (c.ok && kept < WPG1_MAX_FILL_COLORS) a->fill_colors[kept++] = color;
         }
         if (kept > 0) a->fill_color_count = kept;
         if (count > 1) CursorSkip(&c, (size_t)(count - 1) * 2);
     }
     if (flags & EXT_BRUSH_BACK) {
-        const DrawColor color = ReadColor(&c);
+        const DrawColor color = CursorColor(&c);
         if (c.ok) a->fill_back = color;
     }
     FillChanged(a);

@@ -72,7 +72,7 @@ void ReadGroup(uint8_t code, uint8_t sub, const uint8_t* body, size_t size, Wpg1
 
 }  // namespace
 
-bool Wpg1ReadText2(const uint8_t* payload, size_t size, Wpg1Text* text) {
+bool Wpg1ParseText2(const uint8_t* payload, size_t size, Wpg1Text* text) {
     *text = Wpg1Text();
     ByteCursor head = MakeCursor(payload, size);
     CursorSeek(&head, TEXT2_LENGTH);

@@ -24,6 +24,6 @@ struct Wpg1Text {
     DrawColor color;
 };
 
-bool Wpg1ReadText2(const uint8_t* payload, size_t size, Wpg1Text* text);
+bool Wpg1ParseText2(const uint8_t* payload, size_t size, Wpg1Text* text);
 
 #endif

@@ -32,13 +32,16 @@ enum Wpg2RecordType : uint8_t {
     WPG2_BITMAP = 0x1B,
     WPG2_GROUP = 0x20,
     WPG2_PEN_FORE_COLOR = 0x25,
+    WPG2_DP_PEN_FORE_COLOR = 0x26,
     WPG2_PEN_STYLE = 0x29,
     WPG2_PEN_SIZE = 0x2B,
     WPG2_LINE_CAP = 0x2D,
     WPG2_LINE_JOIN = 0x2E,
     WPG2_BRUSH_GRADIENT = 0x2F,
     WPG2_BRUSH_FORE_COLOR = 0x31,
+    WPG2_DP_BRUSH_FORE_COLOR = 0x32,
     WPG2_BRUSH_BACK_COLOR = 0x33,
+    WPG2_DP_BRUSH_BACK_COLOR = 0x34,
     WPG2_BRUSH_PATTERN = 0x35,
     WPG2_IMAGE_STATE = 0x39,
 };
@@ -111,6 +114,8 @@ enum {
 //   Brush_Back_Color  red, green, blue, transparency
 //   Brush_Pattern     2 pattern number: 0 solid, others hatches of fore over back color
 //   Bitmap_Data       2 width, 2 height (pixels), 1 depth code, 1 compression, row data
+//   DP_ colors        as their single-precision records, each color four 16-bit numbers (no
+//                     file seen holds them; their layout is the format's documented one)
 enum {
     WPG2_BRUSH_SOLID = 0,
     WPG2_BRUSH_LINEAR = 1,

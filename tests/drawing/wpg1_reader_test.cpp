@@ -4,36 +4,21 @@
 #include <math.h>
 #include <stdio.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "drawing/read_drawing.h"
+#include "tests/drawing/drawing_test_files.h"
+#include "tests/support/hex_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-Bytes FromHex(const std::string& text) {
-    Bytes out;
-    unsigned value = 0;
-    int digits = 0;
-    for (char ch : text) {
-        if (!isxdigit((unsigned char)ch)) continue;
-        value = value * 16 + (unsigned)(isdigit((unsigned char)ch) ? ch - '0' : (tolower(ch) - 'a' + 10));
-        if (++digits == 2) {
-            out.push_back((uint8_t)value);
-            value = 0;
-            digits = 0;
-        }
-    }
-    return out;
-}
+using wpgtest::Bytes;
+using wpgtest::Hex;
 
 // A record of the given type around a payload, with its length in the short or medium form.
 std::string Rec(uint8_t type, const std::string& payload_hex) {
-    const size_t n = FromHex(payload_hex).size();
+    const size_t n = Hex(payload_hex).size();
     char head[16];
     if (n < 0xFF)
         snprintf(head, sizeof head, "%02X %02X ", type, (unsigned)n);
@@ -52,7 +37,7 @@ Bytes File(const std::vector<std::string>& records, bool start = true, bool end 
     if (start) all += std::string(" ") + kStart;
     for (const std::string& r : records) all += " " + r;
     if (end) all += std::string(" ") + kEnd;
-    return FromHex(all);
+    return Hex(all);
 }
 
 struct Read {
@@ -295,13 +280,17 @@ TEST(Wpg1Reader, StartFigureGroupsTheBytesItCounts) {
     ExpectSound(r.d);
 }
 
+// BORDERS-BORD06P's first 2F: scale 1 x 1.017, moved -600, -728.5; a polygon; 30.
+const char kOriginal[] =
+    "2F 2E 2E 16 0A 00 00 00 01 00 5B 04 01 00 00 00 A8 FD FF FF 8B 83 27 FD FF FF"
+    " 08 12 04 00 C5 03 D2 31 C5 03 5C 32 43 04 5C 32 43 04 D2 31 30 00";
+
 TEST(Wpg1Reader, ObjectOriginalIsPassedOverForItsDrawnCopy) {
     // BORDERS-BORD06P: 2F holds the untransformed object (its 2E, a polygon, 30 end); the
     // transformed polygon follows in the stream, then 31.
     const Read r = ReadBytes(File({
         "28 02 21 00",
-        "2F 2E 2E 16 0A 00 00 00 01 00 5B 04 01 00 00 00 A8 FD FF FF 8B 83 27 FD FF FF"
-        " 08 12 04 00 C5 03 D2 31 C5 03 5C 32 43 04 5C 32 43 04 D2 31 30 00",
+        kOriginal,
         "08 12 04 00 6D 01 D3 2F 6D 01 5F 30 EB 01 5F 30 EB 01 D3 2F",
         "31 00",
         "33 02 01 02"}));
@@ -310,6 +299,54 @@ TEST(Wpg1Reader, ObjectOriginalIsPassedOverForItsDrawnCopy) {
     EXPECT_DOUBLE_EQ(r.d.points[0].x, 0x016D);
     EXPECT_TRUE(r.d.unknown_records.empty());
     EXPECT_TRUE(r.d.warnings.empty());
+    // Without the drawn copy, the 2F's own polygon is drawn through its transform, landing
+    // where the copy would have been: (365, 12243) up from the bottom of a 12828-unit page.
+    const Read alone = ReadBytes(Hex(std::string(kHeader) + " 0F 06 01 00 14 22 1C 32 " + kOriginal + " 31 00 " + kEnd));
+    ASSERT_TRUE(alone.ok) << alone.error;
+    ASSERT_EQ(alone.d.objects.size(), 1u);
+    const DrawObject& o = alone.d.objects[0];
+    const DrawPoint p = alone.d.points[o.first_point];
+    EXPECT_NEAR(o.transform.a * p.x + o.transform.c * p.y + o.transform.e, 365, 1);
+    EXPECT_NEAR(o.transform.b * p.x + o.transform.d * p.y + o.transform.f, 12828 - 12243, 1);
+}
+
+TEST(Wpg1Reader, ObjectTransformPlacesTheNextObject) {
+    struct Case {
+        const char* name;
+        std::string page, transform, ellipse;
+        double x, y;  // where the ellipse's center lands on the page
+        double scale_x;
+    };
+    const std::vector<Case> cases = {
+        // BORDERS-BD_DRVIN: a tail light scaled 1.15 onto the car's fin.
+        {"scale and move", "0F 06 01 00 57 2E 2E 23",
+         "2E 28 1F 00 00 00 D6 26 01 00 DB 26 01 00 00 00 00 00 00 00 00 00 85 FC 06 00 00 00 A1 FC 06 00 00 00"
+         " 00 00 00 00 00 00 00 00",
+         "09 10 B3 17 32 06 78 00 78 00 00 00 00 00 68 01 02 00", 6994.368, 9006 - 1833.709, 1.1517},
+        // BORDERS-BD_SIGN: turned 19 degrees (c 0.32, b -0.32) and moved.
+        {"rotate and move", "0F 06 01 00 D1 24 CA 30",
+         "2E 28 1F 00 00 00 45 EF 00 00 AE ED 00 00 63 52 00 00 29 AE FF FF 34 30 A9 FB FF FF 3B 8E 27 03 00 00"
+         " 00 00 00 00 00 00 00 00",
+         "09 10 09 06 BF 0F 1A 00 1F 00 00 00 00 00 68 01 02 00", 1630.486, 12490 - 4056.166, 0.9346},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = Hex(std::string(kHeader) + " " + c.page + " " + c.transform + " " + c.ellipse + " " +
+                                   c.ellipse + " " + kEnd);
+        const Read r = ReadBytes(file);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.d.objects.size(), 2u);
+        const DrawObject& o = r.d.objects[0];
+        const DrawTransform& m = o.transform;
+        EXPECT_NEAR(m.a * o.center.x + m.c * o.center.y + m.e, c.x, 0.01);
+        EXPECT_NEAR(m.b * o.center.x + m.d * o.center.y + m.f, c.y, 0.01);
+        EXPECT_NEAR(m.a, c.scale_x, 1e-4);
+        // Only the next object takes it.
+        const DrawTransform& second = r.d.objects[1].transform;
+        EXPECT_EQ(second.a, 1);
+        EXPECT_EQ(second.e, 0);
+        EXPECT_EQ(second.f, 0);
+    }
 }
 
 // BORDERS-BUS's text record (18) and the transform (2E) before it, byte for byte.
@@ -326,7 +363,7 @@ const char kBusText[] =
 
 TEST(Wpg1Reader, TextType2PlacedByItsTransform) {
     // BUS's page: 12283 x 9528.
-    const Bytes file = FromHex(std::string(kHeader) + " 0F 06 01 00 FB 2F 38 25 01 02 01 0C " + kBusTransform + " " +
+    const Bytes file = Hex(std::string(kHeader) + " 0F 06 01 00 FB 2F 38 25 01 02 01 0C " + kBusTransform + " " +
                                Rec(0x18, kBusText) + " " + kEnd);
     const Read r = ReadBytes(file);
     ASSERT_TRUE(r.ok) << r.error;
@@ -366,7 +403,7 @@ TEST(Wpg1Reader, PageFromTheObjectsWhenTheStartNamesNone) {
 }
 
 TEST(Wpg1Reader, RefusalsAndUnknownRecords) {
-    Read r = ReadBytes(FromHex("FF 57 50 43 10 00 00 00 01 16 02 00 00 00 00 00"));
+    Read r = ReadBytes(Hex("FF 57 50 43 10 00 00 00 01 16 02 00 00 00 00 00"));
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     // Settings only: nothing to draw.
@@ -414,15 +451,9 @@ TEST(Wpg1Reader, LimitsCutTheDrawingAndKeepGroupsClosed) {
 }
 
 // The CD's WPG 1 files, from the shared samples.
-std::string SamplesDir() {
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of("/\\")) + "/../../../shared/samples/drawings";
-}
+std::string SamplesDir() { return std::string(WPG_SAMPLES_DIR) + "/drawings"; }
 
-Bytes Sample(const std::string& name) {
-    std::ifstream in(SamplesDir() + "/" + name, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+Bytes Sample(const std::string& name) { return wpgtest::ReadFileBytes(SamplesDir() + "/" + name); }
 
 const char* const kWpg1Samples[] = {
     "BORDERS-BD_DRVIN.WPG", "BORDERS-BD_FTHR2.WPG", "BORDERS-BD_SIGN.WPG", "BORDERS-BORD03P.WPG",
@@ -453,7 +484,8 @@ TEST(Wpg1Samples, EveryRecordUnderstoodAndEveryPointOnThePage) {
 }
 
 // libwpg draws these wrong: BORD39P holds nothing but curved polygons (1F) and comes out empty
-// there; BUS's STOP text is dropped there.
+// there; BUS's STOP text is dropped there; BD_SIGN's rivets float mid-page there, their object
+// transforms (2E) skipped.
 TEST(Wpg1Samples, WherePeersFail) {
     Bytes b = Sample("BORDERS-BORD39P.WPG");
     if (b.empty()) GTEST_SKIP() << "no samples in " << SamplesDir();
@@ -474,6 +506,16 @@ TEST(Wpg1Samples, WherePeersFail) {
             EXPECT_LT(o.anchor.x, 11808);
         }
     EXPECT_EQ(texts, 1u);
+    r = ReadBytes(Sample("BORDERS-BD_SIGN.WPG"));
+    ASSERT_TRUE(r.ok);
+    size_t on_lamps = 0, ellipses = 0;
+    for (const DrawObject& o : r.d.objects)
+        if (o.kind == OBJECT_ELLIPSE) {
+            ++ellipses;
+            on_lamps += o.transform.b * o.center.x + o.transform.d * o.center.y + o.transform.f < 1500;
+        }
+    EXPECT_EQ(ellipses, 4u);
+    EXPECT_EQ(on_lamps, 3u);
 }
 
 TEST(Wpg1Samples, EveryCutIsReadOrRefusedSoundly) {
