@@ -43,6 +43,7 @@ struct Wpg2State {
 
     // The open compound polygon (the outermost one; inner ones add to it).
     bool in_compound = false;
+    uint32_t compound_depth = 0;  // compound frames open, the outermost included
     DrawObject compound;
     DrawTransform compound_to_page;
     std::vector<DrawVerb> compound_verbs;

@@ -92,9 +92,7 @@ void EndFrame(Wpg2State* state) {
             break;
         }
         case FRAME_COMPOUND: {
-            bool outermost = true;
-            for (const Wpg2Frame& f : state->frames) outermost = outermost && f.kind != FRAME_COMPOUND;
-            if (!outermost) {
+            if (--state->compound_depth > 0) {
                 state->compound_to_page = frame.outer;
                 break;
             }
@@ -161,6 +159,7 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
             const bool ok = ReadWpg2ObjectHeader(&c, &header);
             Wpg2Frame* frame = OpenFrame(state, ok ? FRAME_COMPOUND : FRAME_PLAIN, r.extension);
             if (frame->kind != FRAME_COMPOUND) return true;
+            ++state->compound_depth;
             if (state->in_compound) {
                 frame->outer = state->compound_to_page;
                 state->compound_to_page = ThenApply(header.transform, state->compound_to_page);

@@ -121,6 +121,8 @@ void ReadWpg2Polycurve(Wpg2State* state, ByteCursor c) {
     if (!ReadWpg2ObjectHeader(&c, &header)) return;
     const uint32_t count = HeldEntries(state, c, CursorU16(&c), 3);
     if (!c.ok || count < 2) return;
+    // A closed curve takes one point more than its entries hold: the closing anchor again.
+    if ((header.flags & WPG2_OBJECT_CLOSED) && !Wpg2Room(state, 1, (size_t)count * 3 + 1)) return;
     PathOut path = OutlineTarget(state, header.transform);
     const size_t first_verb = path.verbs->size(), first_point = path.points->size();
     // Each entry: the control point before its anchor, the anchor, the control point after.

@@ -12,7 +12,9 @@
 #include "hosts/wpg/batch.h"
 #include "hosts/wpg/buffered_writer.h"
 #include "hosts/wpg/commands.h"
+#include "hosts/wpg/drawing_decode.h"
 #include "hosts/wpg/file_info.h"
+#include "hosts/wpg/file_kind.h"
 #include "hosts/wpg/module_loader.h"
 #include "hosts/wpg/netpbm_out.h"
 #include "hosts/wpg/paths.h"
@@ -160,9 +162,37 @@ int32_t WPG_CALL DecodeRow(HostValue context, BitmapDescriptor*, const uint8_t* 
     }
 }
 
+DrawingDecode DrawingHow(const DecodeBatch& batch) {
+    DrawingDecode how;
+    how.modules = batch.modules;
+    how.options = &batch.options->drawing;
+    how.max_pixels = batch.options->max_pixels;
+    how.threads = batch.threads_per_file;
+    return how;
+}
+
+// A vector drawing the drawing reader refused: its reason says more than the modules'.
+bool RefusedDrawing(const std::string& input, const DrawingFile& drawing) {
+    if (drawing.refusal().empty() || LookAtFile(input).name != KIND_VECTOR_DRAWING) return false;
+    ReportFailure(input, "a vector drawing wpg cannot read: " + drawing.refusal());
+    return true;
+}
+
+bool RefusedSvg(const std::string& input, OutputFormat format) {
+    if (format != FORMAT_SVG) return false;
+    ReportFailure(input, "a raster image: wpg writes SVG for drawings only");
+    return true;
+}
+
 bool DecodeFile(DecodeBatch* batch, size_t index) {
     const std::string& input = batch->options->inputs[index];
     const std::string& output = batch->outputs[index];
+    // A drawing goes to its own decode; one bitmap alone, and --bitmap, stay on this path.
+    if (!batch->options->drawing.bitmap) {
+        DrawingFile drawing;
+        if (drawing.Open(input)) return DecodeDrawing(DrawingHow(*batch), input, drawing, output, batch->formats[index]);
+        if (RefusedDrawing(input, drawing) || RefusedSvg(input, batch->formats[index])) return false;
+    }
     FileInfoRecord info;
     std::string failure;
     const Module* module = QueryInfo(batch->modules, input, &info, &failure);

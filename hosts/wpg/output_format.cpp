@@ -5,6 +5,7 @@ OutputFormat FormatByName(const std::string& name) {
     if (name == "ppm") return FORMAT_PPM;
     if (name == "pgm") return FORMAT_PGM;
     if (name == "pbm") return FORMAT_PBM;
+    if (name == "svg") return FORMAT_SVG;
     return FORMAT_UNKNOWN;
 }
 
@@ -12,6 +13,7 @@ OutputFormat FormatByExtension(const std::string& extension) {
     if (extension == ".ppm" || extension == ".pnm") return FORMAT_PPM;
     if (extension == ".pgm") return FORMAT_PGM;
     if (extension == ".pbm") return FORMAT_PBM;
+    if (extension == ".svg") return FORMAT_SVG;
     return FORMAT_PNG;
 }
 
@@ -20,6 +22,7 @@ const char* FormatExtension(OutputFormat format) {
         case FORMAT_PPM: return ".ppm";
         case FORMAT_PGM: return ".pgm";
         case FORMAT_PBM: return ".pbm";
+        case FORMAT_SVG: return ".svg";
         default: return ".png";
     }
 }

@@ -4,9 +4,9 @@
 
 #include <string>
 
-enum OutputFormat { FORMAT_PNG, FORMAT_PPM, FORMAT_PGM, FORMAT_PBM, FORMAT_UNKNOWN };
+enum OutputFormat { FORMAT_PNG, FORMAT_PPM, FORMAT_PGM, FORMAT_PBM, FORMAT_UNKNOWN, FORMAT_SVG };  // SVG: drawings only
 
-OutputFormat FormatByName(const std::string& name);            // "png", "ppm", "pgm", "pbm"
+OutputFormat FormatByName(const std::string& name);            // "png", "ppm", "pgm", "pbm", "svg"
 OutputFormat FormatByExtension(const std::string& extension);  // ".png" ...; PNG for others
 const char* FormatExtension(OutputFormat format);
 

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 build=build-valgrind
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWPG_BUILD_TESTS=ON -DWPG_BUILD_TOOLS=ON -DWPG_BUILD_BENCH=OFF > /dev/null
-replays=(info load save encode wpg2_load)
+replays=(info load save encode wpg2_load drawing)
 [ -f hosts/wpg/CMakeLists.txt ] && replays+=(png_in png_out)
 targets=(wpg_example $(printf '%s_replay ' "${replays[@]}"))
 [ -f hosts/wpg/CMakeLists.txt ] && targets+=(wpg wpg_e2e_helper wpg2_gm_fixtures)
