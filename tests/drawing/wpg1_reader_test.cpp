@@ -485,6 +485,21 @@ TEST(Wpg1Reader, LimitsCutTheDrawingAndKeepGroupsClosed) {
     EXPECT_EQ(r.d.objects.size(), 20u);
 }
 
+TEST(Wpg1Reader, ModelGrowsWithTheInputOnly) {
+    // 64 KB of the smallest objects there are (10-byte rectangles, 6-byte figures): the model
+    // stops at a fixed multiple of the input's size, with a warning, whatever the limits allow.
+    for (const char* record : {"07 08 01 00 01 00 01 00 01 00", "15 04 00 00 00 00"}) {
+        SCOPED_TRACE(record);
+        std::vector<std::string> records(65536 / 10, record);
+        const Bytes file = File(records);
+        const Read r = ReadBytes(file);
+        EXPECT_LT(r.d.objects.size() * sizeof(DrawObject), 48 * file.size() + (256u << 10));
+        EXPECT_LT(r.d.objects.size(), records.size());
+        EXPECT_FALSE(r.d.warnings.empty());
+        ExpectSound(r.d);
+    }
+}
+
 // The CD's WPG 1 files, from the shared samples.
 std::string SamplesDir() { return std::string(WPG_SAMPLES_DIR) + "/drawings"; }
 
