@@ -43,13 +43,13 @@ void ReadFigure(Wpg1Reader* r, const Wpg1Record& rec) {
     const uint64_t extent = CursorU32(&c);
     if (!c.ok) return;
     if (r->figure_ends.size() >= r->limits->max_depth) {
-        r->out->warnings.push_back("figures nested too deep; the inner ones are read flat");
+        Wpg1Warn(r, "figures nested too deep; the inner ones are read flat");
         return;
     }
     if (!Wpg1Room(r, 2, 0)) return;
     uint64_t end = rec.payload + WPG1_FIGURE_SIZE_FIELD + extent;
     if (end > r->size) {
-        r->out->warnings.push_back("a figure claims bytes past the end of the file; it is cut there");
+        Wpg1Warn(r, "a figure claims bytes past the end of the file; it is cut there");
         end = r->size;
     }
     // A figure never outlasts the one around it.
@@ -165,7 +165,7 @@ bool ReadRecord(Wpg1Reader* r, const Wpg1Record& rec, bool inside_original) {
         case WPG1_LINE_ATTRIBUTES: Wpg1ReadLineAttributes(payload, rec.size, &r->attributes); break;
         case WPG1_EXT_ATTRIBUTES:
             if (!Wpg1ReadExtendedAttributes(payload, rec.size, &r->attributes))
-                r->out->warnings.push_back("extended attributes with a field of unknown size; read up to it");
+                Wpg1Warn(r, "extended attributes with a field of unknown size; read up to it");
             break;
         case WPG1_OBJECT_TRANSFORM:
             r->have_transform = Wpg1ReadTransform(payload, rec.size, &r->transform);
@@ -212,9 +212,10 @@ void ReadSpan(Wpg1Reader* r, size_t begin, size_t end, bool inside_original) {
     Wpg1Record rec;
     while (!r->full && CursorLeft(c) > 0) {
         if (!NextRecord(&c, &rec)) {
-            r->out->warnings.push_back("a record at byte " + std::to_string(rec.start) + " runs past the end of " +
-                                       (inside_original ? "its object; the object" : "the file; the drawing") +
-                                       " is cut there");
+            const std::string where = "a record at byte " + std::to_string(rec.start) + " runs past the end of " +
+                                      (inside_original ? "its object; the object" : "the file; the drawing") +
+                                      " is cut there";
+            Wpg1Warn(r, where.c_str());
             return;
         }
         if (!inside_original) CloseGroupsBefore(r, rec.start);
@@ -251,6 +252,8 @@ bool ReadWpg1Drawing(const uint8_t* bytes, size_t size, const DrawingLimits& lim
         r.size = size;
         r.limits = &limits;
         r.out = out;
+        // 48 bytes of model a byte of input, and a quarter megabyte more for the smallest files.
+        r.heap_budget = 48 * (uint64_t)size + (256u << 10);
         Wpg1InitAttributes(&r.attributes);
         ReadRecords(&r);
         if (!HasDrawing(*out)) {

@@ -394,6 +394,41 @@ TEST(Wpg1Reader, TextType1AtItsPoint) {
     EXPECT_DOUBLE_EQ(o.anchor.y, 2400 - 600);
 }
 
+TEST(Wpg1Reader, TextType2WithoutFontChangeFitsItsBox) {
+    // Box (100, 100) to (1300, 400) and "Hi": no transform, no codes; the font is the box's
+    // height or what two characters fit across its width, whichever is less.
+    const Read r = ReadBytes(File({Rec(0x18, "00 00 00 00 00 00 02 00 64 00 64 00 14 05 90 01 00 00 00 00 01 48 69")}));
+    ASSERT_TRUE(r.ok) << r.error;
+    const DrawObject& o = r.d.objects[0];
+    EXPECT_EQ(r.d.texts[o.text].utf8, "Hi");
+    EXPECT_DOUBLE_EQ(o.font_size, 300);
+    EXPECT_DOUBLE_EQ(o.anchor.x, 700);
+    EXPECT_DOUBLE_EQ(o.anchor.y, 2400 - (250 - 0.35 * 300));
+}
+
+TEST(Wpg1Reader, PatternFillAndPlacedBitmap) {
+    // Fill style 3 (a pattern) in color 0C; a type 2 bitmap of 2 x 1 pixels placed from
+    // (100, 200) to (500, 400), 1 bit deep, then its one row.
+    const std::string bitmap = "14 18 00 00 64 00 C8 00 F4 01 90 01 02 00 01 00 01 00 4B 00 4B 00 01 80 00 01";
+    const Read r = ReadBytes(File({"01 02 03 0C", "08 0E 03 00 00 00 00 00 10 00 00 00 10 00 10 00", bitmap}));
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.d.objects.size(), 2u);
+    EXPECT_EQ(r.d.objects[0].brush.kind, BRUSH_PATTERN);
+    EXPECT_EQ(r.d.objects[0].brush.pattern, 3u);
+    const DrawObject& b = r.d.objects[1];
+    ASSERT_EQ(b.kind, OBJECT_BITMAP);
+    EXPECT_DOUBLE_EQ(b.corner.x, 100);
+    EXPECT_DOUBLE_EQ(b.corner.y, 2400 - 400);
+    EXPECT_DOUBLE_EQ(b.width, 400);
+    EXPECT_DOUBLE_EQ(b.height, 200);
+    ASSERT_EQ(r.d.bitmaps.size(), 1u);
+    // The record from its type byte: after the header, the start (8 bytes), 01 (4) and 08 (16).
+    EXPECT_EQ(r.d.bitmaps[0].record_offset, 16u + 8 + 4 + 16);
+    EXPECT_EQ(r.d.bitmaps[0].record_size, Hex(bitmap).size());
+    EXPECT_EQ(r.d.bitmaps[0].width, 2u);
+    EXPECT_EQ(r.d.bitmaps[0].height, 1u);
+}
+
 TEST(Wpg1Reader, PageFromTheObjectsWhenTheStartNamesNone) {
     const Read r = ReadBytes(File({"0F 06 01 00 00 00 00 00", "06 0A 02 00 00 00 00 00 E8 03 D0 07"}, false));
     ASSERT_TRUE(r.ok);
@@ -448,6 +483,21 @@ TEST(Wpg1Reader, LimitsCutTheDrawingAndKeepGroupsClosed) {
     r = ReadBytes(File(records), limits);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.d.objects.size(), 20u);
+}
+
+TEST(Wpg1Reader, ModelGrowsWithTheInputOnly) {
+    // 64 KB of the smallest objects there are (10-byte rectangles, 6-byte figures): the model
+    // stops at a fixed multiple of the input's size, with a warning, whatever the limits allow.
+    for (const char* record : {"07 08 01 00 01 00 01 00 01 00", "15 04 00 00 00 00"}) {
+        SCOPED_TRACE(record);
+        std::vector<std::string> records(65536 / 10, record);
+        const Bytes file = File(records);
+        const Read r = ReadBytes(file);
+        EXPECT_LT(r.d.objects.size() * sizeof(DrawObject), 48 * file.size() + (256u << 10));
+        EXPECT_LT(r.d.objects.size(), records.size());
+        EXPECT_FALSE(r.d.warnings.empty());
+        ExpectSound(r.d);
+    }
 }
 
 // The CD's WPG 1 files, from the shared samples.
