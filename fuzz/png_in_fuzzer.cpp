@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz/harness.h"
-#include "hosts/wpg/image/pixel_limit.h"
+#include "platform/host/pixel_limit.h"
 #include "hosts/wpg/image/png_in.h"
 
 namespace {
