@@ -59,6 +59,17 @@ PY
 run 0 "$WPG" decode "$shrike" -o white.png --background white
 run 0 "$WPG" decode "$shrike" -o white.ppm
 same_pixels white.png white.ppm
+# The RGBA's straight samples, flattened on white by ImageMagick, are the PPM's within rounding.
+if command -v convert > /dev/null; then
+  convert shrike.png -background white -alpha remove -alpha off -depth 8 flattened.ppm
+  python3 - flattened.ppm white.ppm <<'PY' || fail "shrike.png flattened on white is not the PPM: $(cat diff.txt)"
+import sys
+a, b = (open(path, "rb").read() for path in sys.argv[1:3])
+worst = max(abs(x - y) for x, y in zip(a[15:], b[15:])) if len(a) == len(b) else 999  # headers alike
+open("diff.txt", "w").write(f"{len(a)} and {len(b)} bytes, the samples up to {worst} apart")
+sys.exit(worst > 2)
+PY
+fi
 run 0 "$WPG" decode "$shrike" -o red.ppm --background '#f00' --width 50
 head -c 20 red.ppm | head -2 | tail -1 | grep -q '^50 ' || fail "--width 50 gave $(head -2 red.ppm | tail -1)"
 run 0 "$WPG" decode "$shrike" -o both.ppm --width 40 --height 10
