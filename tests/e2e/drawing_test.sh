@@ -32,6 +32,11 @@ for wpg in "$drawings"/*.WPG "$WPG2_SAMPLES"/real/*.WPG; do
 done
 [ "$count" -eq 54 ] || fail "$count shared drawings, expected 54 and MED6"
 
+# Where libwpg's wpg2svg draws nothing, we draw: BUS's STOP sign is WPG 1 text, and BORD39P
+# holds only WPG 1 records above 0x1B (its border).
+grep -q '>STOP</text>' BORDERS-BUS.svg || fail "BORDERS-BUS.svg has no STOP text"
+[ "$(grep -c '<path' BORDERS-BORD39P.svg)" -ge 8 ] || fail "BORDERS-BORD39P.svg lacks its border's paths"
+
 # The same bytes on every run, on one thread or many.
 shrike="$drawings/CLIPART-BIRDS-SHRIKE.WPG"
 run 0 "$WPG" decode "$shrike" -o again.svg
