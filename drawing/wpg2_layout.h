@@ -32,13 +32,16 @@ enum Wpg2RecordType : uint8_t {
     WPG2_BITMAP = 0x1B,
     WPG2_GROUP = 0x20,
     WPG2_PEN_FORE_COLOR = 0x25,
+    WPG2_DP_PEN_FORE_COLOR = 0x26,
     WPG2_PEN_STYLE = 0x29,
     WPG2_PEN_SIZE = 0x2B,
     WPG2_LINE_CAP = 0x2D,
     WPG2_LINE_JOIN = 0x2E,
     WPG2_BRUSH_GRADIENT = 0x2F,
     WPG2_BRUSH_FORE_COLOR = 0x31,
+    WPG2_DP_BRUSH_FORE_COLOR = 0x32,
     WPG2_BRUSH_BACK_COLOR = 0x33,
+    WPG2_DP_BRUSH_BACK_COLOR = 0x34,
     WPG2_BRUSH_PATTERN = 0x35,
     WPG2_IMAGE_STATE = 0x39,
 };
@@ -64,6 +67,7 @@ enum {
 //   (always) 2      flags
 //   0020     2      object id
 //   0010     12     rotation: angle (16.16 degrees counterclockwise), then 8 bytes not read
+//                   (zero in every file seen); with it, the scales' signs are not read
 //   0008     8      scale: x, y (16.16); a negative one mirrors
 //   0004     8      skew: the matrix's off-diagonal terms, x from y, then y from x (16.16)
 //   0002     12     translation: x, y (16-bit fraction, 32-bit integer each)
@@ -93,7 +97,9 @@ enum {
 //                  center; the same point for a whole ellipse); 2 bytes not read
 //   Bitmap         left, bottom, right, top (coordinates); x and y dots per inch (2 each);
 //                  its extension holds the palette and the Bitmap_Data record
-//   Group          left, bottom, right, top of what it holds (coordinates, not read)
+//   Group          left, bottom, right, top of what it holds (coordinates, not read): the box of
+//                  its members as their own transforms place them, so the group's own
+//                  transform is not applied to them again
 //   Compound       nothing: its extension holds the polylines and curves that make it up
 //
 // Attribute records:
@@ -110,7 +116,11 @@ enum {
 //                     then 2 bytes not read
 //   Brush_Back_Color  red, green, blue, transparency
 //   Brush_Pattern     2 pattern number: 0 solid, others hatches of fore over back color
+//   Image_State       5 bytes, not read
+// Page-class (03) records describe the page's own color and are not an object's paint.
 //   Bitmap_Data       2 width, 2 height (pixels), 1 depth code, 1 compression, row data
+//   DP_ colors        as their single-precision records, each color four 16-bit numbers (no
+//                     file seen holds them; their layout is the format's documented one)
 enum {
     WPG2_BRUSH_SOLID = 0,
     WPG2_BRUSH_LINEAR = 1,

@@ -8,14 +8,25 @@
 
 namespace {
 
+// A color of 4 bytes, or of four 16-bit numbers in the double-precision records.
+DrawColor ReadColor(ByteCursor* c, bool wide) {
+    if (!wide) return CursorColor(c);
+    DrawColor color;
+    color.red = (uint8_t)(CursorU16(c) >> 8);
+    color.green = (uint8_t)(CursorU16(c) >> 8);
+    color.blue = (uint8_t)(CursorU16(c) >> 8);
+    color.alpha = (uint8_t)(255 - (CursorU16(c) >> 8));
+    return color;
+}
+
 // Dash lengths of the pen styles seen, in 1200ths of an inch: on, off, on, off.
 const double kDashDot[] = {1170, 392, 128, 392};
 
-void ReadBrushForeColor(ByteCursor c, Drawing* drawing, Wpg2Paint* paint) {
+void ReadBrushForeColor(ByteCursor c, bool wide, Drawing* drawing, Wpg2Paint* paint) {
     const uint8_t kind = CursorU8(&c);
     if (!c.ok) return;
     if (kind == WPG2_BRUSH_SOLID) {
-        const DrawColor color = CursorColor(&c);
+        const DrawColor color = ReadColor(&c, wide);
         if (!c.ok) return;
         paint->brush_kind = kind;
         paint->fore = color;
@@ -23,7 +34,7 @@ void ReadBrushForeColor(ByteCursor c, Drawing* drawing, Wpg2Paint* paint) {
     }
     const uint16_t count = CursorU16(&c);
     // Colors the record does not hold are not taken; a gradient needs two.
-    const uint32_t held = (uint32_t)(CursorLeft(c) / 4);
+    const uint32_t held = (uint32_t)(CursorLeft(c) / (wide ? 8 : 4));
     const uint32_t colors = count < held ? count : held;
     if (!c.ok || colors < 2) return;
     paint->brush_kind = kind;
@@ -32,7 +43,7 @@ void ReadBrushForeColor(ByteCursor c, Drawing* drawing, Wpg2Paint* paint) {
     for (uint32_t i = 0; i < colors; ++i) {
         DrawGradientStop stop;
         stop.offset = (double)i / (colors - 1);
-        stop.color = CursorColor(&c);
+        stop.color = ReadColor(&c, wide);
         drawing->stops.push_back(stop);
     }
     // The same colors from the last to the first and back, for a first color inside the box.
@@ -51,8 +62,9 @@ void ReadBrushForeColor(ByteCursor c, Drawing* drawing, Wpg2Paint* paint) {
 bool ReadWpg2Attribute(uint8_t type, ByteCursor c, double units_per_inch, Drawing* drawing,
                        Wpg2Paint* paint) {
     switch (type) {
-        case WPG2_PEN_FORE_COLOR: {
-            const DrawColor color = CursorColor(&c);
+        case WPG2_PEN_FORE_COLOR:
+        case WPG2_DP_PEN_FORE_COLOR: {
+            const DrawColor color = ReadColor(&c, type == WPG2_DP_PEN_FORE_COLOR);
             if (c.ok) paint->pen.color = color;
             return true;
         }
@@ -95,10 +107,12 @@ bool ReadWpg2Attribute(uint8_t type, ByteCursor c, double units_per_inch, Drawin
             return true;
         }
         case WPG2_BRUSH_FORE_COLOR:
-            ReadBrushForeColor(c, drawing, paint);
+        case WPG2_DP_BRUSH_FORE_COLOR:
+            ReadBrushForeColor(c, type == WPG2_DP_BRUSH_FORE_COLOR, drawing, paint);
             return true;
-        case WPG2_BRUSH_BACK_COLOR: {
-            const DrawColor color = CursorColor(&c);
+        case WPG2_BRUSH_BACK_COLOR:
+        case WPG2_DP_BRUSH_BACK_COLOR: {
+            const DrawColor color = ReadColor(&c, type == WPG2_DP_BRUSH_BACK_COLOR);
             if (c.ok) paint->back = color;
             return true;
         }

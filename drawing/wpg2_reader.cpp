@@ -248,6 +248,32 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
     return false;
 }
 
+// Room for what the records can make, reserved once from a walk over their headers, so that
+// the model's arrays never grow by doubling and the heap stays near what the file holds: at
+// most one object a record (two a group), a point for every 4 payload bytes of an outline, 16 for
+// a rectangle or arc.
+void ReserveForRecords(ByteCursor file, const DrawingLimits& limits, Drawing* out) {
+    size_t objects = 0, points = 0;
+    Wpg2Record r;
+    while (CursorLeft(file) > 0 && Wpg2NextRecord(&file, &r) && r.type != WPG2_END) {
+        switch (r.type) {
+            case WPG2_POLYLINE:
+            case WPG2_POLYCURVE: ++objects; points += r.payload.size / 4 + 1; break;
+            case WPG2_RECTANGLE:
+            case WPG2_ARC: ++objects; points += 16; break;
+            case WPG2_GROUP: objects += 2; break;
+            case WPG2_COMPOUND_POLYGON:
+            case WPG2_BITMAP_DATA: ++objects; break;
+            default: break;
+        }
+    }
+    objects = objects < limits.max_objects ? objects : limits.max_objects;
+    points = points < limits.max_points ? points : limits.max_points;
+    out->objects.reserve(objects);
+    out->points.reserve(points);
+    out->verbs.reserve(points + objects);
+}
+
 bool ReadAll(const uint8_t* bytes, size_t size, const DrawingLimits& limits, Drawing* out,
              std::string* error) {
     *out = Drawing();
@@ -266,6 +292,7 @@ bool ReadAll(const uint8_t* bytes, size_t size, const DrawingLimits& limits, Dra
     state.limits = limits;
     if (!ReadStart(&state, r.payload, error)) return false;
     if (r.extension != 0) OpenFrame(&state, FRAME_PLAIN, r.extension);
+    ReserveForRecords(file, limits, out);
 
     uint32_t unknown[256] = {};
     bool ended = false;

@@ -46,6 +46,22 @@ TEST(Wpg2Brush, SolidColorPatternAndBackColor) {
     EXPECT_EQ(pattern.back_color.blue, 0x66);
 }
 
+// The double-precision color records: four 16-bit numbers, of which the high bytes are kept.
+TEST(Wpg2Brush, DoublePrecisionColorsKeepTheirHighBytes) {
+    const Drawing d = ReadWpg2(std::string("04 26 00 08  00 FF 00 80 00 00 00 00  "
+                                           "04 32 00 09  00 00 11 00 22 00 33 00 40  "
+                                           "04 34 00 08  00 44 00 55 00 66 00 00  04 35 00 02  01 00  "
+                                           "04 15 00 0E  20 E0 01 00  02 00  00 00 00 00  0A 00 0A 00"));
+    const DrawObject o = Only(d);
+    EXPECT_EQ(o.pen.color.red, 0xFF);
+    EXPECT_EQ(o.pen.color.green, 0x80);
+    EXPECT_EQ(o.pen.color.alpha, 0xFF);
+    EXPECT_EQ(o.brush.color.red, 0x11);
+    EXPECT_EQ(o.brush.color.blue, 0x33);
+    EXPECT_EQ(o.brush.color.alpha, 0xFF - 0x40);
+    EXPECT_EQ(o.brush.back_color.green, 0x55);
+}
+
 TEST(Wpg2Brush, PageClassRecordsPaintThePageNotTheObjects) {
     const DrawBrush brush = Only(ReadWpg2(std::string("03 31 00 05  00 FF 00 00 00") + kFilled)).brush;
     EXPECT_EQ(brush.kind, BRUSH_SOLID);
