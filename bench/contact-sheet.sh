@@ -38,8 +38,11 @@ done
 # Two columns: ours on the left, libwpg's on the right, a file per row.
 sheet=0
 for ((i = 0; i < ${#tiles[@]}; i += 2 * batch)); do
-  montage "${tiles[@]:i:2*batch}" -tile 2x -geometry "${width}x${width}+6+6" -background '#bbbbbb' \
-    "$out/sheet-$sheet.png" 2> /dev/null
+  # Each tile labelled with its file's name (ours: .ours, libwpg's: .libwpg), where the font is.
+  montage -font DejaVu-Sans -pointsize 11 -label '%t' "${tiles[@]:i:2*batch}" -tile 2x \
+    -geometry "${width}x${width}+6+6" -background '#bbbbbb' "$out/sheet-$sheet.png" 2> /dev/null ||
+    montage "${tiles[@]:i:2*batch}" -tile 2x -geometry "${width}x${width}+6+6" -background '#bbbbbb' \
+      "$out/sheet-$sheet.png" 2> /dev/null
   echo "$out/sheet-$sheet.png: $(for t in "${tiles[@]:i:2*batch}"; do basename "$t"; done | sed -n 's/\.ours\.png$//p' | tr '\n' ' ')"
   sheet=$((sheet + 1))
 done

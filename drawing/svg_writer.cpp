@@ -161,11 +161,16 @@ struct Writer {
         Char('"');
     }
 
-    // An 8 x 8 tile of the brush's fore color over its back color. The file's pattern numbers
-    // have no published table: each number takes one of eight hatches, so patterns that
-    // differ in the file differ on the page.
+    // A hatch or dot pattern of the brush's fore color over its back color, in cells of a
+    // twelfth of an inch. The file's pattern numbers have no published table: each number takes
+    // one of eight hatches, so patterns that differ in the file differ on the page. The tile
+    // holds many cells (an inch of lines, half an inch of dots): librsvg paints a pattern tile
+    // by tile, and cells as tiles made a page of hatch take a third of a second.
     void PatternDefinition(const DrawBrush& brush, size_t index) {
-        const double tile = drawing->units_per_inch / 12;  // a twelfth of an inch
+        const double cell = drawing->units_per_inch / 12;
+        const int hatch = (int)(brush.pattern % 8);
+        const int cells = hatch >= 6 ? 6 : 12;
+        const double tile = cell * cells;
         Put("<defs><pattern id=\"p");
         Put(std::to_string(index));
         Put("\" patternUnits=\"userSpaceOnUse\"");
@@ -179,30 +184,39 @@ struct Writer {
         Char('"');
         Opacity("fill-opacity", brush.back_color);
         Put("/><path d=\"");
-        static const char* const kHatches[8] = {
-            "M0 4H8",                  // horizontal
-            "M4 0V8",                  // vertical
-            "M0 8L8 0",                // rising diagonal
-            "M0 0L8 8",                // falling diagonal
-            "M0 4H8M4 0V8",            // cross
-            "M0 8L8 0M0 0L8 8",        // diagonal cross
-            "M3 4H5",                  // sparse dots
-            "M1 2H3M5 6H7",            // dense dots
+        auto line = [&](double x0, double y0, double x1, double y1) {
+            Char('M');
+            Point(DrawPoint{x0, y0});
+            Char('L');
+            Point(DrawPoint{x1, y1});
         };
-        // The hatch in eighths of the tile.
-        const char* hatch = kHatches[brush.pattern % 8];
-        for (const char* p = hatch; *p != '\0'; ++p) {
-            if (*p >= '0' && *p <= '9') {
-                Coordinate((*p - '0') * tile / 8);
+        const bool across = hatch == 0 || hatch == 4, down = hatch == 1 || hatch == 4;
+        const bool rising = hatch == 2 || hatch == 5, falling = hatch == 3 || hatch == 5;
+        for (int i = 0; i < cells; ++i) {
+            const double at = (i + 0.5) * cell;
+            if (across) line(0, at, tile, at);
+            if (down) line(at, 0, at, tile);
+        }
+        // Diagonals x + y (or x - y) = m cells, each across the whole tile's height: the tile
+        // clips them, and those through its corners join the next tile's.
+        for (int m = 0; m <= 2 * cells; ++m) {
+            if (rising) line(m * cell - tile, tile, m * cell, 0);
+            if (falling) line(m * cell - tile, 0, m * cell, tile);
+        }
+        for (int i = 0; hatch >= 6 && i < cells * cells; ++i) {
+            const double x = (i % cells) * cell, y = (i / cells) * cell;
+            if (hatch == 6) {
+                line(x + cell * 3 / 8, y + cell / 2, x + cell * 5 / 8, y + cell / 2);
             } else {
-                Char(*p);
+                line(x + cell / 8, y + cell / 4, x + cell * 3 / 8, y + cell / 4);
+                line(x + cell * 5 / 8, y + cell * 3 / 4, x + cell * 7 / 8, y + cell * 3 / 4);
             }
         }
         Put("\" fill=\"none\" stroke=\"");
         Color(brush.color);
         Char('"');
         Opacity("stroke-opacity", brush.color);
-        Attribute("stroke-width", tile / 8);
+        Attribute("stroke-width", cell / 8);
         Put("/></pattern></defs>");
     }
 

@@ -38,7 +38,7 @@ enum Wpg1RecordType : uint8_t {
     WPG1_START_CHART = 0x16,
     WPG1_PLANPERFECT_DATA = 0x17,
     WPG1_TEXT_2 = 0x18,
-    WPG1_DOCUMENT_SETTINGS = 0x19,   // paper size, resolutions, font names, a palette: nothing drawn
+    WPG1_DOCUMENT_SETTINGS = 0x19,   // "start WPG type 2" by name; here paper size, resolutions, fonts, a palette
     WPG1_TEXT_3 = 0x1A,
     WPG1_POSTSCRIPT_2 = 0x1B,
     WPG1_CURVED_POLYGON = 0x1F,      // closed, filled cubic Béziers: count, count points

@@ -67,6 +67,7 @@ enum {
 //   (always) 2      flags
 //   0020     2      object id
 //   0010     12     rotation: angle (16.16 degrees counterclockwise), then 8 bytes not read
+//                   (zero in every file seen); with it, the scales' signs are not read
 //   0008     8      scale: x, y (16.16); a negative one mirrors
 //   0004     8      skew: the matrix's off-diagonal terms, x from y, then y from x (16.16)
 //   0002     12     translation: x, y (16-bit fraction, 32-bit integer each)
@@ -96,7 +97,9 @@ enum {
 //                  center; the same point for a whole ellipse); 2 bytes not read
 //   Bitmap         left, bottom, right, top (coordinates); x and y dots per inch (2 each);
 //                  its extension holds the palette and the Bitmap_Data record
-//   Group          left, bottom, right, top of what it holds (coordinates, not read)
+//   Group          left, bottom, right, top of what it holds (coordinates, not read): the box of
+//                  its members as their own transforms place them, so the group's own
+//                  transform is not applied to them again
 //   Compound       nothing: its extension holds the polylines and curves that make it up
 //
 // Attribute records:
@@ -113,6 +116,8 @@ enum {
 //                     then 2 bytes not read
 //   Brush_Back_Color  red, green, blue, transparency
 //   Brush_Pattern     2 pattern number: 0 solid, others hatches of fore over back color
+//   Image_State       5 bytes, not read
+// Page-class (03) records describe the page's own color and are not an object's paint.
 //   Bitmap_Data       2 width, 2 height (pixels), 1 depth code, 1 compression, row data
 //   DP_ colors        as their single-precision records, each color four 16-bit numbers (no
 //                     file seen holds them; their layout is the format's documented one)

@@ -97,7 +97,12 @@ void EndFrame(Wpg2State* state) {
                 break;
             }
             state->in_compound = false;
-            if (state->compound_verbs.empty()) break;
+            const bool room = Wpg2Room(state, 1, 0);
+            if (state->compound_verbs.empty() || !room) {
+                state->compound_verbs.clear();
+                state->compound_points.clear();
+                break;
+            }
             Drawing* d = state->out;
             DrawObject object = state->compound;
             object.first_verb = (uint32_t)d->verbs.size();

@@ -1,14 +1,15 @@
 // The drawing reader and the SVG writer on arbitrary bytes. The last byte chooses the limits:
 // 0 the defaults, else small ones an input reaches. A read drawing keeps the model's contract
 // (indices inside their arrays, groups balanced, the limits held), what it takes grows with the
-// input (64 bytes of heap and four of the writer's items a byte), and its SVG stays within the
-// writer's bound.
+// input (64 bytes of heap and four of the writer's items a byte), its SVG stays within the
+// writer's bound, and wpg's file of each placed bitmap alone stays within the input.
 #include <string>
 #include <vector>
 
 #include "drawing/read_drawing.h"
 #include "drawing/svg_writer.h"
 #include "fuzz/harness.h"
+#include "platform/drawing/placed_bitmap.h"
 
 namespace {
 
@@ -33,8 +34,16 @@ void RequireContract(const Drawing& d, const DrawingLimits& limits) {
     WPG_REQUIRE(depth == 0);
 }
 
-// Eight bytes for every bitmap, or none for every other one: both of the writer's paths.
-bool FakePng(void*, const Drawing&, uint32_t index, std::string* png, std::string* why) {
+// The WPG file wpg builds for a placed bitmap, then eight bytes for every bitmap, or none for
+// every other one: both of the writer's paths.
+bool FakePng(void* context, const Drawing& drawing, uint32_t index, std::string* png, std::string* why) {
+    const std::vector<uint8_t>& input = *(const std::vector<uint8_t>*)context;
+    std::vector<uint8_t> alone;
+    if (PlacedBitmapFile(input.data(), input.size(), drawing.version, drawing.bitmaps[index], &alone, why)) {
+        WPG_REQUIRE(alone.size() <= input.size() + 20 && alone.size() >= 16);
+    } else {
+        WPG_REQUIRE(!why->empty());
+    }
     if (index % 2 == 1) return *why = "left out", false;
     return *png = "\x89PNG\r\n\x1a\n", true;
 }
@@ -68,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> warnings;
     SvgOptions options;
     options.bitmap_png = FakePng;
+    options.context = (void*)&file;
     if (!WriteSvg(drawing, options, &svg, &warnings, &error)) return 0;
     size_t images = 0;
     for (const DrawObject& o : drawing.objects) images += o.kind == OBJECT_BITMAP;

@@ -15,7 +15,8 @@
 #include "platform/host/module_list.h"
 
 // The WPG file of the first bitmap data record at or after bitmap.record_offset, alone; false
-// with *why when the records end before one.
+// with *why when the records end before one. It is never longer than the input and 20 bytes
+// (placed_bitmap_file.cpp: no kernel, no modules, for the fuzz target too).
 bool PlacedBitmapFile(const uint8_t* bytes, size_t size, int version, const DrawBitmap& bitmap,
                       std::vector<uint8_t>* file, std::string* why);
 

@@ -122,9 +122,14 @@ bool SvgRender::Render(const std::string& svg, const Drawing& drawing, const Ren
         return false;
     }
     cairo_t* cr = r.create(surface);
-    // The page's own proportions in the viewport, stretched to the size asked for.
-    const double natural_height = size.width * DrawingHeightInches(drawing) / DrawingWidthInches(drawing);
-    r.scale(cr, 1.0, size.height / natural_height);
+    // The page's own proportions in the viewport, stretched to the size asked for; within a
+    // pixel of them (a side's rounding) the viewport is the surface itself, unscaled.
+    double natural_height = size.width * DrawingHeightInches(drawing) / DrawingWidthInches(drawing);
+    if (fabs(natural_height - size.height) < 1) {
+        natural_height = size.height;
+    } else {
+        r.scale(cr, 1.0, size.height / natural_height);
+    }
     RsvgRectangle viewport = {0, 0, (double)size.width, natural_height};
     const bool drawn = r.render_document(handle, cr, &viewport, &error);
     r.destroy(cr);

@@ -20,7 +20,8 @@ cmake --build "$build" -j "${WPG_JOBS:-2}" --target "${targets[@]}"
 logs="$root/$build/valgrind"
 rm -rf "$logs" && mkdir -p "$logs"
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect
-          --errors-for-leak-kinds=definite,indirect --log-file="$logs/%p.log")
+          --errors-for-leak-kinds=definite,indirect --suppressions="$root/tests/suppressions/memcheck.supp"
+          --log-file="$logs/%p.log")
 failed=0
 
 # The e2e scripts run "$WPG"; here that is a wrapper that runs the real tool under memcheck.

@@ -200,18 +200,38 @@ TEST(SvgWriter, GradientsAreDefinedBeforeTheirObject) {
 }
 
 TEST(SvgWriter, PatternsAreTilesOfForeOverBack) {
-    Drawing d = Page();
-    DrawObject o = AddPath(&d, {VERB_MOVE}, {{0, 0}});
-    o.pen.visible = false;
-    o.brush.kind = BRUSH_PATTERN;
-    o.brush.pattern = 12;  // the cross
-    o.brush.color = DrawColor{0, 0, 0, 255};
-    o.brush.back_color = DrawColor{255, 255, 255, 255};
-    d.objects.push_back(o);
-    EXPECT_EQ(BodyOf(d),
-              "<defs><pattern id=\"p0\" patternUnits=\"userSpaceOnUse\" width=\"100\" height=\"100\"><rect width=\"100\" "
-              "height=\"100\" fill=\"#ffffff\"/><path d=\"M0 50H100M50 0V100\" fill=\"none\" stroke=\"#000000\" stroke-width=\"12.5\"/>"
-              "</pattern></defs><path fill=\"url(#p0)\" stroke=\"none\" d=\"M0 0\"/>\n");
+    // Cells of a twelfth of an inch (100 units), twelve of them a tile; lines across every
+    // cell's middle, diagonals through its corners, dots half an inch a tile.
+    struct Case {
+        uint32_t pattern;
+        const char* tile;
+        const char* starts;  // the path data's first lines
+    } cases[] = {
+        {12, "1200", "M0 50L1200 50M50 0L50 1200M0 150L1200 150"},  // the cross
+        {2, "1200", "M-1200 1200L0 0M-1100 1200L100 0"},              // rising diagonals
+        {3, "1200", "M-1200 0L0 1200M-1100 0L100 1200"},              // falling diagonals
+        {6, "600", "M37.5 50L62.5 50M137.5 50L162.5 50"},             // sparse dots
+        {7, "600", "M12.5 25L37.5 25M62.5 75L87.5 75M112.5 25"},      // dense dots
+    };
+    for (const Case& c : cases) {
+        Drawing d = Page();
+        DrawObject o = AddPath(&d, {VERB_MOVE}, {{0, 0}});
+        o.pen.visible = false;
+        o.brush.kind = BRUSH_PATTERN;
+        o.brush.pattern = c.pattern;
+        o.brush.color = DrawColor{0, 0, 0, 255};
+        o.brush.back_color = DrawColor{255, 255, 255, 255};
+        d.objects.push_back(o);
+        const std::string body = BodyOf(d);
+        const std::string head = std::string("<defs><pattern id=\"p0\" patternUnits=\"userSpaceOnUse\" width=\"") + c.tile +
+                                 "\" height=\"" + c.tile + "\"><rect width=\"" + c.tile + "\" height=\"" + c.tile +
+                                 "\" fill=\"#ffffff\"/><path d=\"" + c.starts;
+        EXPECT_EQ(body.compare(0, head.size(), head), 0) << c.pattern << ": " << body;
+        const std::string tail = "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"12.5\"/></pattern></defs>"
+                                 "<path fill=\"url(#p0)\" stroke=\"none\" d=\"M0 0\"/>\n";
+        ASSERT_GE(body.size(), tail.size());
+        EXPECT_EQ(body.substr(body.size() - tail.size()), tail) << c.pattern;
+    }
 }
 
 TEST(SvgWriter, EllipsesArcsAndRectangles) {
@@ -417,7 +437,7 @@ TEST(SvgWriter, EveryKindOfObjectWritesWithinItsBound) {
     d.texts.push_back(DrawText{"&", "&&", true, true});
     const DrawTransform skew{-0.123456, 0.123456, -0.123456, 0.123456, -123456.789, -123456.789};
     for (int kind = OBJECT_PATH; kind <= OBJECT_RECTANGLE + 1; ++kind) {
-        for (int brush = BRUSH_NONE; brush <= BRUSH_PATTERN; ++brush) {
+        for (int brush = BRUSH_NONE; brush <= BRUSH_PATTERN + 7; ++brush) {
             DrawObject o;
             o.kind = kind == OBJECT_RECTANGLE + 1 ? OBJECT_TEXT : (DrawObjectKind)kind;
             o.transform = skew;
@@ -426,7 +446,8 @@ TEST(SvgWriter, EveryKindOfObjectWritesWithinItsBound) {
             o.pen.dash_count = 100;
             o.pen.join = JOIN_BEVEL;
             o.pen.cap = CAP_SQUARE;
-            o.brush.kind = (DrawBrushKind)brush;
+            o.brush.kind = (DrawBrushKind)(brush < BRUSH_PATTERN ? brush : BRUSH_PATTERN);
+            o.brush.pattern = brush < BRUSH_PATTERN ? 0 : brush - BRUSH_PATTERN;  // each hatch
             o.brush.x1 = o.brush.y1 = o.brush.x2 = o.brush.y2 = o.brush.r = -0.123456;
             o.brush.stop_count = 100;
             o.fill_rule = FILL_EVEN_ODD;

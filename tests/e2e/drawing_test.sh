@@ -32,6 +32,11 @@ for wpg in "$drawings"/*.WPG "$WPG2_SAMPLES"/real/*.WPG; do
 done
 [ "$count" -eq 54 ] || fail "$count shared drawings, expected 54 and MED6"
 
+# Where libwpg's wpg2svg draws nothing, we draw: BUS's STOP sign is WPG 1 text, and BORD39P
+# holds only WPG 1 records above 0x1B (its border).
+grep -q '>STOP</text>' BORDERS-BUS.svg || fail "BORDERS-BUS.svg has no STOP text"
+[ "$(grep -c '<path' BORDERS-BORD39P.svg)" -ge 8 ] || fail "BORDERS-BORD39P.svg lacks its border's paths"
+
 # The same bytes on every run, on one thread or many.
 shrike="$drawings/CLIPART-BIRDS-SHRIKE.WPG"
 run 0 "$WPG" decode "$shrike" -o again.svg
@@ -59,6 +64,17 @@ PY
 run 0 "$WPG" decode "$shrike" -o white.png --background white
 run 0 "$WPG" decode "$shrike" -o white.ppm
 same_pixels white.png white.ppm
+# The RGBA's straight samples, flattened on white by ImageMagick, are the PPM's within rounding.
+if command -v convert > /dev/null; then
+  convert shrike.png -background white -alpha remove -alpha off -depth 8 flattened.ppm
+  python3 - flattened.ppm white.ppm <<'PY' || fail "shrike.png flattened on white is not the PPM: $(cat diff.txt)"
+import sys
+a, b = (open(path, "rb").read() for path in sys.argv[1:3])
+worst = max(abs(x - y) for x, y in zip(a[15:], b[15:])) if len(a) == len(b) else 999  # headers alike
+open("diff.txt", "w").write(f"{len(a)} and {len(b)} bytes, the samples up to {worst} apart")
+sys.exit(worst > 2)
+PY
+fi
 run 0 "$WPG" decode "$shrike" -o red.ppm --background '#f00' --width 50
 head -c 20 red.ppm | head -2 | tail -1 | grep -q '^50 ' || fail "--width 50 gave $(head -2 red.ppm | tail -1)"
 run 0 "$WPG" decode "$shrike" -o both.ppm --width 40 --height 10

@@ -27,15 +27,23 @@ bool SummarizeDrawing(const std::string& path, DrawingSummary* summary) {
     summary->width_inches = DrawingWidthInches(drawing);
     summary->height_inches = DrawingHeightInches(drawing);
     summary->objects = DrawnObjectCount(drawing);
+    summary->unknown_records = drawing.unknown_records;
     return true;
 }
 
 std::string DrawingJson(const std::string& file, const DrawingSummary& s) {
     char text[256];
     snprintf(text, sizeof text,
-             ", \"kind\": \"drawing\", \"version\": %d, \"width_inches\": %.4g, \"height_inches\": %.4g, \"objects\": %zu}",
+             ", \"kind\": \"drawing\", \"version\": %d, \"width_inches\": %.4g, \"height_inches\": %.4g, \"objects\": %zu, "
+             "\"unknown_records\": {",
              s.version, s.width_inches, s.height_inches, s.objects);
-    return "{\"file\": " + file + text;
+    std::string line = "{\"file\": " + file + text;
+    for (size_t i = 0; i < s.unknown_records.size(); ++i) {
+        snprintf(text, sizeof text, "%s\"0x%02X\": %u", i > 0 ? ", " : "", s.unknown_records[i].first,
+                 s.unknown_records[i].second);
+        line += text;
+    }
+    return line + "}}";
 }
 
 std::vector<std::string> DrawingTableRow(const std::string& file, const DrawingSummary& s) {

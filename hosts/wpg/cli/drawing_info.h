@@ -1,12 +1,15 @@
 // wpg info of drawings: the page in inches and the object count, in the table (with KIND and
 // OBJECTS columns, shown only when a drawing is listed) and in JSON ("kind": "drawing"; raster
-// lines stay as they were, so "kind" absent means raster).
+// lines stay as they were, so "kind" absent means raster), with the record types the reader
+// passed over and how often ("unknown_records": {"0x1C": 2}).
 #ifndef WPG_HOSTS_WPG_CLI_DRAWING_INFO_H
 #define WPG_HOSTS_WPG_CLI_DRAWING_INFO_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct DrawingSummary {
@@ -14,6 +17,7 @@ struct DrawingSummary {
     int version = 0;
     double width_inches = 0, height_inches = 0;
     size_t objects = 0;  // objects that draw, group markers left out
+    std::vector<std::pair<uint32_t, uint32_t>> unknown_records;  // (type, count) the reader passed over
 };
 
 // true when path is a drawing (drawing_file.h), with its summary; its reader's warnings are
