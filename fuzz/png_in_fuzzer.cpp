@@ -12,7 +12,7 @@
 
 #include "fuzz/harness.h"
 #include "hosts/wpg/image/held_image.h"
-#include "hosts/wpg/image/pixel_limit.h"
+#include "platform/host/pixel_limit.h"
 #include "hosts/wpg/image/png_in.h"
 
 namespace {

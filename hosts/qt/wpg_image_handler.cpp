@@ -13,8 +13,8 @@
 #include <QVariant>
 
 #include "hosts/qt/wpg_qt_modules.h"
-#include "hosts/wpg/image/pixel_limit.h"
 #include "platform/host/host_bitmap.h"
+#include "platform/host/pixel_limit.h"
 #include "platform/host/result_words.h"
 #include "platform/host/save_colors.h"
 #include "wpgfilter/host_records.h"
@@ -78,13 +78,6 @@ bool FindModule(const MemoryFile& file, FileFound* found, QString* why) {
         return false;
     }
     return true;
-}
-
-uint64_t PixelLimit() {
-    uint64_t limit = kDefaultMaxPixels;
-    const char* text = getenv("WPG_MAX_PIXELS");
-    if (text != nullptr && *text != '\0' && !ParseMaxPixels(text, &limit)) limit = kDefaultMaxPixels;
-    return limit;
 }
 
 struct QtLoad {
@@ -197,7 +190,7 @@ bool WpgImageHandler::Read(QImage* image) {
         return false;
     }
     std::string refusal;
-    if (!WithinPixelLimit(PixelLimit(), (uint64_t)info.Width, (uint64_t)info.Height, &refusal)) {
+    if (!WithinEnvironmentPixelLimit((uint64_t)info.Width, (uint64_t)info.Height, &refusal)) {
         error_ = QString::fromStdString(refusal);
         return false;
     }

@@ -1,6 +1,9 @@
 #include "platform/host/module_list.h"
 
 #include <stdlib.h>
+#include <string.h>
+
+#include "wpgfilter/result_codes.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -79,6 +82,21 @@ bool LoadModule(const KnownModule& known, const std::vector<std::string>& folder
 const Module* ModuleList::ForVersion(int version) const {
     for (const Module& module : modules) {
         if (module.version == version) return &module;
+    }
+    return nullptr;
+}
+
+const Module* ModuleList::Accepting(int32_t handle, int version, FileInfoRecord* info, int32_t* result) const {
+    *result = RESULT_BAD_FILE;
+    for (const Module& module : modules) {
+        memset(info, 0, sizeof *info);
+        InfoRequest request;
+        memset(&request, 0, sizeof request);
+        request.FileHandle = handle;
+        request.FileInfo = info;
+        const int32_t answer = module.info(&request);
+        if (answer == RESULT_SUCCESS) return &module;
+        if (&module == &modules.front() || module.version == version) *result = answer;
     }
     return nullptr;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "wpgfilter/exports.h"
+#include "wpgfilter/host_records.h"
 
 // One module as a host knows it before it is loaded.
 struct KnownModule {
@@ -48,6 +49,9 @@ struct ModuleList {
     std::vector<std::string> missing;
     // The module for files of that WPG version, or null.
     const Module* ForVersion(int version) const;
+    // The first module whose fltInfo accepts the open file, its record in *info; else null
+    // with *result the first module's answer, or that of the module for version (0: none).
+    const Module* Accepting(int32_t handle, int version, FileInfoRecord* info, int32_t* result) const;
 };
 
 // Loads every known module by LoadModule from the folders.

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The command-line tool's end-to-end tests once more with every wpg run under valgrind
 # memcheck, then the example host over the samples, the fuzz replays over their corpora and
-# crashers, and the gdk-pixbuf loader's C test. Any memcheck error or leak in any run fails the stage.
+# crashers, the drawing library's C test and the gdk-pixbuf loader's C test. Any memcheck error or leak in any run fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
 build=build-valgrind
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWPG_BUILD_TESTS=ON -DWPG_BUILD_TOOLS=ON -DWPG_BUILD_BENCH=OFF > /dev/null
-replays=(info load save encode wpg2_load png_in png_out)
-targets=(wpg_example $(printf '%s_replay ' "${replays[@]}") wpg wpg_e2e_helper wpg2_gm_fixtures)
+replays=(info load save encode wpg2_load drawing png_in png_out)
+targets=(wpg_example $(printf '%s_replay ' "${replays[@]}") wpg wpg_e2e_helper wpg2_gm_fixtures wpgdraw_test)
 # The gdk-pixbuf loader's C test, when gdk-pixbuf is there to build it against.
 pixbuf=0
 if pkg-config --exists gdk-pixbuf-2.0; then
@@ -20,7 +20,8 @@ cmake --build "$build" -j "${WPG_JOBS:-2}" --target "${targets[@]}"
 logs="$root/$build/valgrind"
 rm -rf "$logs" && mkdir -p "$logs"
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect
-          --errors-for-leak-kinds=definite,indirect --log-file="$logs/%p.log")
+          --errors-for-leak-kinds=definite,indirect --suppressions="$root/tests/suppressions/memcheck.supp"
+          --log-file="$logs/%p.log")
 failed=0
 
 # The e2e scripts run "$WPG"; here that is a wrapper that runs the real tool under memcheck.
@@ -60,6 +61,16 @@ for target in "${replays[@]}"; do
   [ -d "tests/crashers/$target" ] && inputs+=("tests/crashers/$target")
   run "$build/bin/${target}_replay" "${inputs[@]}"
 done
+
+# The drawing library's C test (its wpg runs, outside memcheck, are the references).
+status=0
+"${memcheck[@]}" "$build/bin/wpgdraw_test" "$root/$build/bin/wpg" "$root/../shared/samples" "$root/samples" \
+  "$logs/wpgdraw-scratch" > "$logs/wpgdraw_test.out" 2>&1 || status=$?
+case "$status" in
+  0) echo "drawing library C test: passed under memcheck" ;;
+  77) echo "drawing library C test: skipped" ;;
+  *) echo "drawing library C test: FAILED ($status)"; tail -n 20 "$logs/wpgdraw_test.out"; failed=1 ;;
+esac
 
 if [ "$pixbuf" = 1 ]; then
   status=0

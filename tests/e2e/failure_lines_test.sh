@@ -28,10 +28,10 @@ module|-|decode truncated.wpg -o out.png|wpg: truncated.wpg: truncated row data:
 module|-|decode depth2.wpg -o out.png|wpg: depth2.wpg: unsupported depth: the file has 2 bits per pixel (result -27)
 module|-|info depth2.wpg|wpg: depth2.wpg: unsupported depth: the file has 2 bits per pixel (result -27)
 module|-|decode overrun.wpg -o out.png|wpg: overrun.wpg: damaged row data: a row runs past its width (result 0)
-module|-|decode vector.wpg -o out.png|wpg: vector.wpg: a vector drawing: wpg converts raster images only (result -9)
-module|-|info vector.wpg|wpg: vector.wpg: a vector drawing: wpg converts raster images only (result -9)
 module|200|encode big.png -o big.wpg|wpg: big.png: cannot write the output: file size limit exceeded (result -5)
 
+wpg|-|decode vector.wpg -o out.png|wpg: vector.wpg: a vector drawing wpg cannot read: no drawing object in the file
+wpg|-|info vector.wpg|wpg: vector.wpg: a vector drawing wpg cannot read: no drawing object in the file
 wpg|-|decode poster4.wpg -o colors.pgm|wpg: poster4.wpg: PGM holds only grays; color 0 of the palette is not gray
 wpg|-|decode poster4.wpg -o colors.pbm|wpg: poster4.wpg: PBM holds only 1-bit images; this one has 4 bits
 wpg|-|decode poster4.wpg -o /dev/full|wpg: poster4.wpg: cannot write the output: No space left on device

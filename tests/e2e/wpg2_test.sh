@@ -39,7 +39,8 @@ if [ -d "$WPG2_SAMPLES" ]; then
   expect_in out.txt "im_input.wpg        2     32      32      1"
 fi
 
-# Files no module takes, and why, from wpg's own look at their records.
+# Files no module takes, and why, from wpg's own look at their records (vector records with
+# nothing to draw: the drawing reader's reason follows).
 header1='\xffWPC\x10\x00\x00\x00\x01\x16\x01\x00\x00\x00\x00\x00'
 header2='\xffWPC\x10\x00\x00\x00\x01\x16\x02\x00\x00\x00\x00\x00'
 printf "$header1"'\x0f\x06\x01\x00\x40\x01\xc8\x00\x02\x08\x00\x00\x00\x00\x10\x00\x10\x00\x10\x00' > vector1.wpg
@@ -54,9 +55,9 @@ while IFS='|' read -r input message; do
   expect_line err.txt "wpg: $input: $message"
   [ ! -e out.png ] || fail "$input: a refused decode left out.png"
 done <<'TABLE'
-vector1.wpg|a vector drawing: wpg converts raster images only (result -9)
-vector2.wpg|a vector drawing: wpg converts raster images only (result -9)
-vector2_no_end.wpg|a vector drawing: wpg converts raster images only (result -9)
+vector1.wpg|a vector drawing wpg cannot read: no drawing object in the file
+vector2.wpg|a vector drawing wpg cannot read: no Start record where the header says the records begin
+vector2_no_end.wpg|a vector drawing wpg cannot read: no Start record where the header says the records begin
 deep.wpg|a WPG 2 bitmap of 24 bits per pixel: wpg reads 1, 2, 4 and 8 bits per pixel (result -27)
 letter.doc|an OLE compound document (as Office files are), not a WPG file (result -9)
 version3.wpg|a WPG file of version 3: wpg reads versions 1 and 2 (result -9)

@@ -50,12 +50,13 @@ QImage Read(const QByteArray& bytes, QSize scaled = QSize(), QRect clip = QRect(
 
 QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB32); }
 
-// What `wpg decode` gives for the file, as RGB; null when wpg refuses it.
+// What `wpg decode --bitmap` gives for the file (its raster, through the modules), as RGB; null
+// when wpg refuses it.
 QImage Decoded(const QString& wpg, const QString& file, const QTemporaryDir& dir) {
     const QString out = dir.filePath("decoded.ppm");
     QFile::remove(out);
     QProcess tool;
-    tool.start(wpg, {"decode", file, "-o", out});
+    tool.start(wpg, {"decode", "--bitmap", file, "-o", out});
     tool.waitForFinished(60000);
     if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) return QImage();
     return Rgb(QImage(out, "PPM"));

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/wpg/image/pixel_limit.h"
+#include "hosts/wpg/cli/drawing_options.h"
+#include "platform/host/pixel_limit.h"
 
 // What the command line gives a converting command.
 struct BatchOptions {
@@ -19,6 +20,7 @@ struct BatchOptions {
     int jobs = 1;
     int threads = 0;      // decode: threads for one file's PNG, 0 for the cores it may have
     uint64_t max_pixels = kDefaultMaxPixels;  // decode and encode; 0: the format's own limit
+    DrawingOptions drawing;  // decode of drawings
 };
 
 // Runs work(i, context) for every input on jobs threads; returns the number of failures (work

@@ -1,5 +1,6 @@
 // wpg decode: WPG to any output format (image/output_format.h: PNG at the file's own depth,
-// netpbm), one row at a time straight from the module's RowCallback into the format's ImageOutput.
+// netpbm), one row at a time straight from the module's RowCallback into the format's ImageOutput;
+// drawings go to cli/drawing_decode.h.
 #include <string.h>
 #include <unistd.h>
 
@@ -12,13 +13,15 @@
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/io/buffered_writer.h"
 #include "hosts/wpg/cli/commands.h"
+#include "hosts/wpg/cli/drawing_decode.h"
 #include "hosts/wpg/cli/file_info.h"
+#include "hosts/wpg/cli/file_kind.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/paths.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/report.h"
 #include "platform/host/result_words.h"
-#include "hosts/wpg/image/pixel_limit.h"
+#include "platform/host/pixel_limit.h"
 #include "hosts/wpg/io/safe_output.h"
 #include "hosts/wpg/io/signals.h"
 #include "platform/host/display_colors.h"
@@ -115,9 +118,37 @@ int32_t WPG_CALL DecodeRow(HostValue context, BitmapDescriptor*, const uint8_t* 
     }
 }
 
+DrawingDecode DrawingHow(const DecodeBatch& batch) {
+    DrawingDecode how;
+    how.modules = batch.modules;
+    how.options = &batch.options->drawing;
+    how.max_pixels = batch.options->max_pixels;
+    how.threads = batch.threads_per_file;
+    return how;
+}
+
+// A vector drawing the drawing reader refused: its reason says more than the modules'.
+bool RefusedDrawing(const std::string& input, const DrawingFile& drawing) {
+    if (drawing.refusal().empty() || LookAtFile(input).name != KIND_VECTOR_DRAWING) return false;
+    ReportFailure(input, "a vector drawing wpg cannot read: " + drawing.refusal());
+    return true;
+}
+
+bool RefusedSvg(const std::string& input, const OutputFormat& format) {
+    if (format.make != nullptr) return false;
+    ReportFailure(input, "a raster image: wpg writes SVG for drawings only");
+    return true;
+}
+
 bool DecodeFile(DecodeBatch* batch, size_t index) {
     const std::string& input = batch->options->inputs[index];
     const std::string& output = batch->outputs[index];
+    // A drawing goes to its own decode; one bitmap alone, and --bitmap, stay on this path.
+    if (!batch->options->drawing.bitmap) {
+        DrawingFile drawing;
+        if (drawing.Open(input)) return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+        if (RefusedDrawing(input, drawing) || RefusedSvg(input, *batch->formats[index])) return false;
+    }
     FileInfoRecord info;
     std::string failure;
     const Module* module = QueryInfo(batch->modules, input, &info, &failure);
@@ -125,6 +156,8 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         ReportFailure(input, failure);
         return false;
     }
+    // A format for drawings alone (SVG) takes no placed bitmap by --bitmap either.
+    if (RefusedSvg(input, *batch->formats[index])) return false;
     if (info.Width <= 0 || info.Height <= 0) {
         ReportFailure(input, "the bitmap has no pixels (" + std::to_string(info.Width) + " x " +
                                  std::to_string(info.Height) + "); nothing to write");

@@ -23,7 +23,7 @@
 #include "hosts/wpg/image/png_in.h"
 #include "hosts/wpg/cli/report.h"
 #include "platform/host/result_words.h"
-#include "hosts/wpg/image/pixel_limit.h"
+#include "platform/host/pixel_limit.h"
 #include "hosts/wpg/io/safe_output.h"
 #include "platform/host/save_colors.h"
 #include "platform/host/save_rows.h"

@@ -18,22 +18,9 @@ const Module* QueryInfo(const ModuleList* modules, const std::string& path, File
         return nullptr;
     }
     // The first module's result, unless the one for the file's own version says otherwise.
-    int32_t result = RESULT_BAD_FILE;
-    const Module* accepted = nullptr;
+    int32_t result;
     const FileKind kind = LookAtFile(path);
-    for (const Module& module : modules->modules) {
-        memset(info, 0, sizeof *info);
-        InfoRequest request;
-        memset(&request, 0, sizeof request);
-        request.FileHandle = handle;
-        request.FileInfo = info;
-        const int32_t answer = module.info(&request);
-        if (answer == RESULT_SUCCESS) {
-            accepted = &module;
-            break;
-        }
-        if (&module == &modules->modules.front() || module.version == kind.version) result = answer;
-    }
+    const Module* accepted = modules->Accepting(handle, kind.version, info, &result);
     KernelClose(handle);
     if (accepted != nullptr) return accepted;
 

@@ -8,6 +8,8 @@
 
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/cli/commands.h"
+#include "hosts/wpg/cli/drawing_info.h"
+#include "hosts/wpg/cli/file_kind.h"
 #include "hosts/wpg/cli/file_info.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/report.h"
@@ -23,6 +25,7 @@ struct InfoRow {
     int32_t colors = 0;
     std::string compression;
     std::string failure;
+    DrawingSummary drawing;  // kind drawing: the page, not the bitmap
 };
 
 struct InfoBatch {
@@ -46,8 +49,13 @@ bool InfoOne(size_t index, void* context) {
     InfoBatch* batch = (InfoBatch*)context;
     const std::string& path = (*batch->inputs)[index];
     InfoRow& row = batch->rows[index];
+    if (SummarizeDrawing(path, &row.drawing)) return row.ok = true;
     const Module* module = QueryInfo(batch->modules, path, &row.info, &row.failure);
     if (module == nullptr) {
+        // A vector drawing the reader refused: its reason says more than the modules', as in decode.
+        if (!row.drawing.refusal.empty() && LookAtFile(path).name == KIND_VECTOR_DRAWING) {
+            row.failure = "a vector drawing wpg cannot read: " + row.drawing.refusal;
+        }
         ReportFailure(path, row.failure);
         return false;
     }
@@ -107,6 +115,10 @@ int RunInfo(const std::vector<std::string>& inputs, bool json, int jobs) {
     if (json) {
         for (size_t i = 0; i < inputs.size(); ++i) {
             const InfoRow& row = batch.rows[i];
+            if (row.ok && row.drawing.is_drawing) {
+                printf("%s\n", DrawingJson(JsonString(inputs[i]), row.drawing).c_str());
+                continue;
+            }
             if (!row.ok) {
                 printf("{\"file\": %s, \"error\": %s}\n", JsonString(inputs[i]).c_str(),
                        JsonString(row.failure).c_str());
@@ -125,25 +137,34 @@ int RunInfo(const std::vector<std::string>& inputs, bool json, int jobs) {
         for (size_t i = 0; i < inputs.size(); ++i) {
             const InfoRow& row = batch.rows[i];
             if (!row.ok) continue;
+            if (row.drawing.is_drawing) {
+                table.push_back(DrawingTableRow(inputs[i], row.drawing));
+                continue;
+            }
             const FileInfoRecord& f = row.info;
             table.push_back({inputs[i], std::to_string(row.version), std::to_string(f.Width), std::to_string(f.Height),
                              std::to_string(f.BitsPerPixel), std::to_string(f.ImageSize), row.compression,
                              std::to_string(f.XResolution) + " x " + std::to_string(f.YResolution) + " dpi",
                              std::to_string(row.colors)});
         }
+        // KIND and OBJECTS only when a drawing is listed: a table of rasters stays as it was.
+        bool drawings = false;
+        for (const InfoRow& row : batch.rows) drawings = drawings || (row.ok && row.drawing.is_drawing);
+        if (drawings) AddDrawingColumns(&table);
         if (table.size() > 1) {
             std::vector<size_t> widths(table[0].size(), 0);
             for (const auto& line : table) {
                 for (size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], line[c].size());
             }
             // Names and words to the left, numbers to the right.
-            const bool left[] = {true, false, false, false, false, false, true, false, false};
+            const bool left[] = {true, false, false, false, false, false, true, false, false, true, false};
             for (const auto& line : table) {
                 std::string text;
                 for (size_t c = 0; c < line.size(); ++c) {
                     std::string pad(widths[c] - line[c].size(), ' ');
                     if (c > 0) text += "  ";
-                    text += left[c] ? line[c] + (c + 1 < line.size() ? pad : "") : pad + line[c];
+                    const bool left_aligned = drawings ? c == 0 || c == 1 || c == 7 : left[c];
+                    text += left_aligned ? line[c] + (c + 1 < line.size() ? pad : "") : pad + line[c];
                 }
                 printf("%s\n", text.c_str());
             }

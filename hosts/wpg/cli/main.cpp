@@ -9,9 +9,10 @@
 
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/cli/commands.h"
+#include "hosts/wpg/cli/drawing_options.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/paths.h"
-#include "hosts/wpg/image/pixel_limit.h"
+#include "platform/host/pixel_limit.h"
 #include "hosts/wpg/io/safe_output.h"
 #include "hosts/wpg/io/signals.h"
 
@@ -24,7 +25,7 @@ const char kMainHelp[] =
     "\n"
     "commands:\n"
     "  info     show width, height, depth, size, compression, resolution and colors\n"
-    "  decode   WPG to PNG (or PPM, PGM, PBM)\n"
+    "  decode   WPG to PNG (or PPM, PGM, PBM); drawings also to SVG\n"
     "  encode   PNG to WPG\n"
     "\n"
     "  wpg COMMAND --help    options of a command\n"
@@ -42,8 +43,9 @@ const char kInfoHelp[] =
     "  -j N       read N files at once\n";
 
 const char kDecodeHelp[] =
-    "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm] [--max-pixels N] [-j N]\n"
-    "                  [--threads N] FILE.wpg...\n"
+    "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm|svg] [--max-pixels N] [-j N]\n"
+    "                  [--threads N] [--dpi N | --width N | --height N] [--background COLOR]\n"
+    "                  [--bitmap] FILE.wpg...\n"
     "\n"
     "Converts WPG files to palette PNGs at the file's own depth (1, 4 or 8 bits) with the\n"
     "file's colors and resolution. Without -o each output lies beside its input.\n"
@@ -59,6 +61,16 @@ const char kDecodeHelp[] =
     "  -j N       convert N files at once\n"
     "  --threads N  compress each PNG on at most N threads (default: the cores, shared among\n"
     "             the files converted at once); the PNG is the same bytes whatever N\n"
+    "\n"
+    "A drawing (vector shapes, text, placed bitmaps) becomes its page: SVG (-o x.svg or\n"
+    "--format svg), or PNG or PPM rendered from that SVG. PNG is RGBA on a transparent page,\n"
+    "PPM is flattened on white.\n"
+    "  --dpi N    pixels per inch of the page (default 96)\n"
+    "  --width N, --height N\n"
+    "             the render's size in pixels; one alone keeps the page's proportions\n"
+    "  --background COLOR\n"
+    "             flatten the PNG on COLOR (#rgb, #rrggbb, white, black, gray, red, green, blue)\n"
+    "  --bitmap   the drawing's placed bitmap alone, at its own pixels, instead of the page\n"
     "\n"
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
@@ -167,6 +179,10 @@ int main(int argc, char** argv) {
             if (text == nullptr || !ParseCount(text, &options.threads)) {
                 return Usage("--threads needs a number of threads from 1 to 256", help);
             }
+        } else if (command == "decode" && IsDrawingOption(arg)) {
+            std::string usage;
+            const char* text = IsDrawingFlag(arg) ? nullptr : value(arg.c_str());
+            if (!TakeDrawingOption(arg, text, &options.drawing, &usage)) return Usage(usage, help);
         } else if (command == "encode" && arg == "--depth") {
             const char* text = value("--depth");
             std::string d = text != nullptr ? text : "";
@@ -182,7 +198,7 @@ int main(int argc, char** argv) {
         const std::string& out = options.output;
         const bool folder = !out.empty() && out != "-" && IsDirectory(out);
         if (out == "-" && command == "encode") return Usage("encode writes files only; -o - is for decode", help);
-        if (out == "-" && format == "png") return Usage("standard output takes netpbm only (ppm, pgm, pbm)", help);
+        if (out == "-" && format == "png") return Usage("standard output takes netpbm or SVG only (ppm, pgm, pbm, svg)", help);
         if (out == "-" && options.inputs.size() > 1) return Usage("-o - takes a single input", help);
         if (!out.empty() && out != "-" && !folder) {
             if (out.back() == '/') return Usage("no such folder: " + out, help);

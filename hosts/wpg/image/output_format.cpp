@@ -10,10 +10,11 @@ namespace {
 
 // The first is the default, the second what standard output gets.
 const OutputFormat kFormats[] = {
-    {"png", ".png", nullptr, MakePngImageOutput},
-    {"ppm", ".ppm", ".pnm", MakePpmImageOutput},
-    {"pgm", ".pgm", nullptr, MakePgmImageOutput},
-    {"pbm", ".pbm", nullptr, MakePbmImageOutput},
+    {"png", ".png", nullptr, MakePngImageOutput, DRAWING_RGBA},
+    {"ppm", ".ppm", ".pnm", MakePpmImageOutput, DRAWING_RGB},
+    {"pgm", ".pgm", nullptr, MakePgmImageOutput, DRAWING_REFUSED},
+    {"pbm", ".pbm", nullptr, MakePbmImageOutput, DRAWING_REFUSED},
+    {"svg", ".svg", nullptr, nullptr, DRAWING_SVG},
 };
 
 }  // namespace

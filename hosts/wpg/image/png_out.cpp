@@ -17,7 +17,7 @@ enum {
     IHDR_WIDTH = 0, IHDR_HEIGHT = 4, IHDR_DEPTH = 8, IHDR_COLOR_TYPE = 9, IHDR_COMPRESSION = 10,
     IHDR_FILTER = 11, IHDR_INTERLACE = 12, IHDR_SIZE = 13
 };
-enum { COLOR_TYPE_PALETTE = 3 };
+enum { COLOR_TYPE_RGB = 2, COLOR_TYPE_PALETTE = 3, COLOR_TYPE_RGBA = 6 };
 
 // pHYs's data.
 enum { PHYS_X = 0, PHYS_Y = 4, PHYS_UNIT = 8, PHYS_SIZE = 9 };
@@ -79,7 +79,7 @@ bool PngOutput::WritePalette() {
     memset(palette, 0, sizeof palette);
     const int defined = picture_.color_count < entries ? picture_.color_count : entries;
     memcpy(palette, colors_, (size_t)defined * 3);
-    if (!Chunk("PLTE", palette, (size_t)entries * 3)) return false;
+    if (picture_.channels == 0 && !Chunk("PLTE", palette, (size_t)entries * 3)) return false;
     if (picture_.x_dpi > 0 && picture_.y_dpi > 0) {
         uint8_t physical[PHYS_SIZE];
         PutBig32(physical + PHYS_X, DpiToPixelsPerMeter(picture_.x_dpi));
@@ -104,24 +104,28 @@ bool PngOutput::Start(BufferedWriter* writer, const PngPicture& picture) {
     picture_ = picture;
     const int defined = picture.color_count < 256 ? picture.color_count : 256;
     memset(colors_, 0, sizeof colors_);
-    memcpy(colors_, picture.colors, (size_t)defined * 3);
+    if (defined > 0) memcpy(colors_, picture.colors, (size_t)defined * 3);
     picture_.colors = colors_;
-    row_bytes_ = ((size_t)picture.width * (size_t)picture.depth + 7) / 8;
-    const PngFilterChoice filters = FiltersForPalette(colors_, defined, picture.depth);
-    if (!deflater_.Start(row_bytes_, (uint32_t)picture.height, 1, filters, picture.threads, TakeStrip,
+    // Pixels of 8-bit channels are samples: adaptive filters, over a pixel of all its channels.
+    const bool pixels = picture.channels == 3 || picture.channels == 4;
+    if (pixels) picture_.depth = 8;
+    row_bytes_ = pixels ? (size_t)picture.width * (size_t)picture.channels
+                        : ((size_t)picture.width * (size_t)picture.depth + 7) / 8;
+    const PngFilterChoice filters = pixels ? PNG_FILTERS_ADAPTIVE : FiltersForPalette(colors_, defined, picture.depth);
+    if (!deflater_.Start(row_bytes_, (uint32_t)picture.height, pixels ? picture.channels : 1, filters, picture.threads, TakeStrip,
                          this, &error_, picture.strip_bytes)) {
         return false;
     }
     uint8_t header[IHDR_SIZE];
     PutBig32(header + IHDR_WIDTH, (uint32_t)picture.width);
     PutBig32(header + IHDR_HEIGHT, (uint32_t)picture.height);
-    header[IHDR_DEPTH] = (uint8_t)picture.depth;
-    header[IHDR_COLOR_TYPE] = COLOR_TYPE_PALETTE;
+    header[IHDR_DEPTH] = (uint8_t)picture_.depth;
+    header[IHDR_COLOR_TYPE] = !pixels ? COLOR_TYPE_PALETTE : picture.channels == 3 ? COLOR_TYPE_RGB : COLOR_TYPE_RGBA;
     header[IHDR_COMPRESSION] = 0;
     header[IHDR_FILTER] = 0;
     header[IHDR_INTERLACE] = 0;
     // One strip is delivered only after the last row: its highest index is known in time.
-    track_indices_ = picture.color_count < (1 << picture.depth) &&
+    track_indices_ = !pixels && picture.color_count < (1 << picture.depth) &&
                      deflater_.rows_per_strip() >= (uint32_t)picture.height;
     if (!writer->Write(kSignature, sizeof kSignature)) {
         writer_failed_ = true;

@@ -20,6 +20,8 @@ struct PngPicture {
     int32_t x_dpi = 0, y_dpi = 0;              // no pHYs unless both are positive
     int threads = 1;
     size_t strip_bytes = 0;                    // the compressor's strip size; 0: its own
+    int32_t channels = 0;                      // 3 or 4: rows of 8-bit RGB or RGBA, no PLTE
+                                               // (depth and colors unused); 0: palette rows
 };
 
 // The PLTE's length, which covers every index the rows use; entries past the color map are
@@ -43,7 +45,7 @@ public:
     // Writes the signature and IHDR to writer and starts the compressor; false on failure
     // (error() says why unless the writer failed).
     bool Start(BufferedWriter* writer, const PngPicture& picture);
-    bool Row(const uint8_t* row);  // one packed row, high bits first, as WPG rows are
+    bool Row(const uint8_t* row);  // one packed row, high bits first, as WPG rows are (or pixels)
     bool End();                    // the rest of the image data and IEND
     const std::string& error() const { return error_; }
 

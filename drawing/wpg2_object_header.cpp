@@ -1,0 +1,75 @@
+#include "drawing/wpg2_object_header.h"
+
+#include <math.h>
+
+#include "drawing/wpg2_layout.h"
+#include "drawing/wpg2_records.h"
+
+DrawTransform ThenApply(const DrawTransform& m, const DrawTransform& n) {
+    DrawTransform r;
+    r.a = n.a * m.a + n.c * m.b;
+    r.b = n.b * m.a + n.d * m.b;
+    r.c = n.a * m.c + n.c * m.d;
+    r.d = n.b * m.c + n.d * m.d;
+    r.e = n.a * m.e + n.c * m.f + n.e;
+    r.f = n.b * m.e + n.d * m.f + n.f;
+    return r;
+}
+
+DrawPoint ApplyTransform(const DrawTransform& m, DrawPoint p) {
+    DrawPoint r;
+    r.x = m.a * p.x + m.c * p.y + m.e;
+    r.y = m.b * p.x + m.d * p.y + m.f;
+    return r;
+}
+
+bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
+    *header = Wpg2ObjectHeader();
+    const uint16_t flags = CursorU16(payload);
+    header->flags = flags;
+    if (flags & WPG2_OBJECT_ID) CursorU16(payload);
+    double angle = 0;
+    if (flags & WPG2_OBJECT_ROTATE) {
+        angle = Wpg2Fixed(payload);
+        CursorSkip(payload, WPG2_ROTATE_SIZE - 4);
+    }
+    // Scale and skew are the matrix's diagonal and its other two terms: a rotation is often
+    // stored there alone, with a scale of zero.
+    DrawTransform matrix;
+    if (flags & WPG2_OBJECT_SCALE) {
+        matrix.a = Wpg2Fixed(payload);
+        matrix.d = Wpg2Fixed(payload);
+    }
+    if (flags & WPG2_OBJECT_SKEW) {
+        matrix.c = Wpg2Fixed(payload);
+        matrix.b = Wpg2Fixed(payload);
+    }
+    if (flags & WPG2_OBJECT_TRANSLATE) {
+        matrix.e = Wpg2Translation(payload);
+        matrix.f = Wpg2Translation(payload);
+    }
+    if (flags & WPG2_OBJECT_TAPER) return false;
+    if (!payload->ok) return false;
+    if (angle != 0) {
+        // The rotation turns the scaled and skewed object about its own origin, before the move.
+        // The rotated objects seen all carry one negative scale, and lie on their page (the
+        // rotated circle that ends a dotted rule, a staircase in a page's corner) only with both
+        // taken as positive.
+        matrix.a = fabs(matrix.a);
+        matrix.d = fabs(matrix.d);
+        const double radians = angle * (3.14159265358979323846 / 180.0);
+        DrawTransform rotation;
+        rotation.a = cos(radians);
+        rotation.b = sin(radians);
+        rotation.c = -rotation.b;
+        rotation.d = rotation.a;
+        DrawTransform linear = matrix;
+        linear.e = linear.f = 0;
+        DrawTransform turned = ThenApply(linear, rotation);
+        turned.e = matrix.e;
+        turned.f = matrix.f;
+        matrix = turned;
+    }
+    header->transform = matrix;
+    return true;
+}

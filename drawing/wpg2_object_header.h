@@ -1,0 +1,25 @@
+// The header every WPG 2 object record starts with: its flags and the transform they carry.
+//
+// Contract: reads the flags and the fields they name from the payload's start, leaving the
+// cursor on the object's own data. false when the payload is too short or names a field whose
+// size is not known (tapering); nothing is then to be drawn from the record.
+#ifndef WPG_DRAWING_WPG2_OBJECT_HEADER_H
+#define WPG_DRAWING_WPG2_OBJECT_HEADER_H
+
+#include <stdint.h>
+
+#include "drawing/byte_cursor.h"
+#include "drawing/drawing_model.h"
+
+struct Wpg2ObjectHeader {
+    uint16_t flags = 0;
+    DrawTransform transform;  // object coordinates to the file's, both y up
+};
+
+bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header);
+
+// m then n: the transform that applies m first, then n.
+DrawTransform ThenApply(const DrawTransform& m, const DrawTransform& n);
+DrawPoint ApplyTransform(const DrawTransform& m, DrawPoint p);
+
+#endif

@@ -1,0 +1,185 @@
+#include "drawing/wpg2_paint.h"
+
+#include <math.h>
+
+#include "drawing/color_bytes.h"
+#include "drawing/wpg2_layout.h"
+#include "drawing/wpg2_records.h"
+
+namespace {
+
+// A color of 4 bytes, or of four 16-bit numbers in the double-precision records.
+DrawColor ReadColor(ByteCursor* c, bool wide) {
+    if (!wide) return CursorColor(c);
+    DrawColor color;
+    color.red = (uint8_t)(CursorU16(c) >> 8);
+    color.green = (uint8_t)(CursorU16(c) >> 8);
+    color.blue = (uint8_t)(CursorU16(c) >> 8);
+    color.alpha = (uint8_t)(255 - (CursorU16(c) >> 8));
+    return color;
+}
+
+// Dash lengths of the pen styles seen, in 1200ths of an inch: on, off, on, off.
+const double kDashDot[] = {1170, 392, 128, 392};
+
+void ReadBrushForeColor(ByteCursor c, bool wide, Drawing* drawing, Wpg2Paint* paint) {
+    const uint8_t kind = CursorU8(&c);
+    if (!c.ok) return;
+    if (kind == WPG2_BRUSH_SOLID) {
+        const DrawColor color = ReadColor(&c, wide);
+        if (!c.ok) return;
+        paint->brush_kind = kind;
+        paint->fore = color;
+        return;
+    }
+    const uint16_t count = CursorU16(&c);
+    // Colors the record does not hold are not taken; a gradient needs two.
+    const uint32_t held = (uint32_t)(CursorLeft(c) / (wide ? 8 : 4));
+    const uint32_t colors = count < held ? count : held;
+    if (!c.ok || colors < 2) return;
+    paint->brush_kind = kind;
+    paint->first_stop = (uint32_t)drawing->stops.size();
+    paint->stop_count = colors;
+    for (uint32_t i = 0; i < colors; ++i) {
+        DrawGradientStop stop;
+        stop.offset = (double)i / (colors - 1);
+        stop.color = ReadColor(&c, wide);
+        drawing->stops.push_back(stop);
+    }
+    // The same colors from the last to the first and back, for a first color inside the box.
+    paint->first_mirrored = (uint32_t)drawing->stops.size();
+    for (uint32_t i = 0; i < 2 * colors - 1; ++i) {
+        const uint32_t from = i < colors ? colors - 1 - i : i - (colors - 1);
+        DrawGradientStop stop = drawing->stops[paint->first_stop + from];
+        stop.offset = 0.5 * i / (colors - 1);
+        drawing->stops.push_back(stop);
+    }
+    paint->fore = drawing->stops[paint->first_stop].color;
+}
+
+}  // namespace
+
+bool ReadWpg2Attribute(uint8_t type, ByteCursor c, double units_per_inch, Drawing* drawing,
+                       Wpg2Paint* paint) {
+    switch (type) {
+        case WPG2_PEN_FORE_COLOR:
+        case WPG2_DP_PEN_FORE_COLOR: {
+            const DrawColor color = ReadColor(&c, type == WPG2_DP_PEN_FORE_COLOR);
+            if (c.ok) paint->pen.color = color;
+            return true;
+        }
+        case WPG2_PEN_STYLE: {
+            const uint16_t style = CursorU16(&c);
+            if (!c.ok) return true;
+            paint->pen.dash_count = 0;
+            if (style != 0) {
+                paint->pen.first_dash = (uint32_t)drawing->dashes.size();
+                paint->pen.dash_count = 4;
+                for (double length : kDashDot) drawing->dashes.push_back(length * units_per_inch / 1200.0);
+            }
+            return true;
+        }
+        case WPG2_PEN_SIZE: {
+            const uint16_t width = CursorU16(&c);
+            const uint16_t height = CursorU16(&c);
+            if (c.ok) paint->pen.width = (width + height) / 2.0;
+            return true;
+        }
+        case WPG2_LINE_CAP: {
+            const uint8_t cap = CursorU8(&c);
+            if (c.ok) paint->pen.cap = cap == 1 ? CAP_ROUND : cap == 2 ? CAP_SQUARE : CAP_BUTT;
+            return true;
+        }
+        case WPG2_LINE_JOIN: {
+            // Seen: 3 nearly always, 1 once; which is which is not known, so both keep the round join.
+            const uint8_t join = CursorU8(&c);
+            if (c.ok) paint->pen.join = join == 2 ? JOIN_MITER : JOIN_ROUND;
+            return true;
+        }
+        case WPG2_BRUSH_GRADIENT: {
+            const double angle = Wpg2Fixed(&c);
+            const uint16_t x = CursorU16(&c);
+            const uint16_t y = CursorU16(&c);
+            if (!c.ok) return true;
+            paint->gradient_angle = isfinite(angle) ? fmod(angle, 360.0) : 0;
+            paint->gradient_x = x / 65535.0;
+            paint->gradient_y = y / 65535.0;
+            return true;
+        }
+        case WPG2_BRUSH_FORE_COLOR:
+        case WPG2_DP_BRUSH_FORE_COLOR:
+            ReadBrushForeColor(c, type == WPG2_DP_BRUSH_FORE_COLOR, drawing, paint);
+            return true;
+        case WPG2_BRUSH_BACK_COLOR:
+        case WPG2_DP_BRUSH_BACK_COLOR: {
+            const DrawColor color = ReadColor(&c, type == WPG2_DP_BRUSH_BACK_COLOR);
+            if (c.ok) paint->back = color;
+            return true;
+        }
+        case WPG2_BRUSH_PATTERN: {
+            const uint16_t pattern = CursorU16(&c);
+            if (c.ok) paint->pattern = pattern;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+DrawBrush Wpg2Brush(const Wpg2Paint& paint, bool filled) {
+    DrawBrush brush;
+    if (!filled) {
+        brush.kind = BRUSH_NONE;
+        return brush;
+    }
+    brush.color = paint.fore;
+    brush.back_color = paint.back;
+    if (paint.brush_kind == WPG2_BRUSH_SOLID || paint.stop_count < 2) {
+        brush.kind = paint.pattern == 0 ? BRUSH_SOLID : BRUSH_PATTERN;
+        brush.pattern = paint.pattern;
+        return brush;
+    }
+    brush.first_stop = paint.first_stop;
+    brush.stop_count = paint.stop_count;
+    const double ox = paint.gradient_x, oy = paint.gradient_y;
+    if (paint.brush_kind == WPG2_BRUSH_LINEAR) {
+        // The first color at the offset point, the last at the box's far side along an axis
+        // that runs down the page at angle 0 and to the right at 90; with the point inside the
+        // box along that axis, the colors run out from it both ways. So read, the files' offset
+        // points sit on their box's corners or edges, where the axis starts.
+        const double radians = paint.gradient_angle * (3.14159265358979323846 / 180.0);
+        const double ux = sin(radians), uy = cos(radians);
+        double low = 0, high = 0;
+        for (int corner = 0; corner < 4; ++corner) {
+            const double t = ((corner & 1) - ox) * ux + ((corner >> 1) - oy) * uy;
+            low = fmin(low, t);
+            high = fmax(high, t);
+        }
+        const double span = high - low;
+        brush.kind = BRUSH_LINEAR_GRADIENT;
+        if (span <= 1e-9) return brush;
+        double reach = high;
+        if (-low > 0.1 * span && high > 0.1 * span) {
+            reach = fmax(high, -low);
+            brush.first_stop = paint.first_mirrored;
+            brush.stop_count = 2 * paint.stop_count - 1;
+            brush.x1 = ox - reach * ux;
+            brush.y1 = oy - reach * uy;
+        } else {
+            if (-low > high) reach = low;
+            brush.x1 = ox;
+            brush.y1 = oy;
+        }
+        brush.x2 = ox + reach * ux;
+        brush.y2 = oy + reach * uy;
+        return brush;
+    }
+    // Circular and rectangular gradients: the first color at the offset point, the last at
+    // the box's farthest corner.
+    brush.kind = BRUSH_RADIAL_GRADIENT;
+    brush.x1 = ox;
+    brush.y1 = oy;
+    const double far_x = fmax(ox, 1 - ox), far_y = fmax(oy, 1 - oy);
+    brush.r = sqrt(far_x * far_x + far_y * far_y);
+    return brush;
+}

@@ -1,0 +1,139 @@
+#include "hosts/wpg/cli/drawing_decode.h"
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "hosts/wpg/cli/report.h"
+#include "hosts/wpg/image/png_out.h"
+#include "hosts/wpg/io/buffered_writer.h"
+#include "hosts/wpg/io/safe_output.h"
+#include "platform/drawing/drawing_svg.h"
+#include "platform/drawing/svg_render.h"
+#include "platform/host/pixel_limit.h"
+#include "platform/host/result_words.h"
+
+namespace {
+
+bool WriteRendered(const SvgRender& render, const RenderSize& size, DrawingForm form,
+                   const DrawingDecode& how, BufferedWriter* writer, std::string* why) {
+    const DrawingOptions& options = *how.options;
+    if (form == DRAWING_RGB) {
+        const std::string header = "P6\n" + std::to_string(size.width) + " " + std::to_string(size.height) + "\n255\n";
+        if (!writer->Write(header.data(), header.size())) return *why = DescribeWriteError(writer->error()), false;
+        // Flattened on white unless --background names another color.
+        const uint8_t white[3] = {255, 255, 255};
+        const uint8_t* color = options.background ? options.background_color : white;
+        for (int32_t y = 0; y < size.height; ++y) {
+            uint8_t* to = writer->Reserve((size_t)size.width * 3);
+            if (to == nullptr) return *why = DescribeWriteError(writer->error()), false;
+            render.RowOver(y, color, to);
+            writer->Commit((size_t)size.width * 3);
+        }
+        return true;
+    }
+    PngOutput png;
+    PngPicture picture;
+    picture.width = size.width;
+    picture.height = size.height;
+    picture.channels = options.background ? 3 : 4;
+    picture.x_dpi = size.x_dpi;
+    picture.y_dpi = size.y_dpi;
+    picture.threads = how.threads;
+    std::vector<uint8_t> row((size_t)size.width * 4);
+    bool ok = png.Start(writer, picture);
+    for (int32_t y = 0; ok && y < size.height; ++y) {
+        if (options.background) {
+            render.RowOver(y, options.background_color, row.data());
+        } else {
+            render.RowRgba(y, row.data());
+        }
+        ok = png.Row(row.data());
+    }
+    if (ok) ok = png.End();
+    if (!ok) *why = writer->failed() ? DescribeWriteError(writer->error()) : "PNG writer: " + png.error();
+    return ok;
+}
+
+// The SVG with its placed bitmaps through the modules, its warnings said.
+bool SayDrawingSvg(const DrawingDecode& how, const std::string& input, const DrawingFile& file, std::string* svg,
+                   std::string* why) {
+    PlacedBitmapSource source;
+    source.modules = how.modules;
+    source.bytes = file.bytes();
+    source.size = file.size();
+    source.max_pixels = how.max_pixels;
+    std::vector<std::string> warnings;
+    const bool ok = DrawingSvg(source, file.drawing(), svg, &warnings, why);
+    for (const std::string& line : warnings) ReportWarning(input, line);
+    return ok;
+}
+
+bool ChooseSize(const DrawingDecode& how, const Drawing& drawing, RenderSize* size, std::string* why) {
+    RenderRequest request;
+    request.dpi = how.options->dpi;
+    request.width = how.options->width;
+    request.height = how.options->height;
+    return ChooseRenderSize(drawing, request, size, why) &&
+           WithinPixelLimit(how.max_pixels, (uint64_t)size->width, (uint64_t)size->height, why);
+}
+
+}  // namespace
+
+bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const DrawingFile& file,
+                   const std::string& output, const OutputFormat& format) {
+    for (const std::string& line : file.drawing().warnings) ReportWarning(input, line);
+    std::string why;
+    if (format.drawing == DRAWING_REFUSED) {
+        ReportFailure(input, "a drawing renders in color: wpg writes it as SVG, PNG or PPM");
+        return false;
+    }
+    const bool rendered = format.drawing != DRAWING_SVG;
+    RenderSize size;
+    if (rendered && !ChooseSize(how, file.drawing(), &size, &why)) {
+        ReportFailure(input, why);
+        return false;
+    }
+    std::string svg;
+    if (!SayDrawingSvg(how, input, file, &svg, &why)) {
+        ReportFailure(input, why);
+        return false;
+    }
+    SvgRender render;
+    if (rendered) {
+        if (!render.Render(svg, file.drawing(), size, &why)) {
+            ReportFailure(input, why);
+            return false;
+        }
+        std::string().swap(svg);
+    }
+
+    SafeOutput temporary;
+    int fd = STDOUT_FILENO;
+    if (output != "-") {
+        if (!temporary.Create(output, WRITE_STREAM, &why)) {
+            ReportFailure(input, why);
+            return false;
+        }
+        fd = temporary.fd();
+    }
+    BufferedWriter writer(fd);
+    bool ok;
+    if (!rendered) {
+        ok = writer.Write(svg.data(), svg.size());
+        if (!ok) why = DescribeWriteError(writer.error());
+    } else {
+        ok = WriteRendered(render, size, format.drawing, how, &writer, &why);
+    }
+    if (ok && !writer.Flush()) {
+        ok = false;
+        why = DescribeWriteError(writer.error());
+    }
+    if (ok && output != "-" && !temporary.Commit(&why)) ok = false;
+    if (!ok) {
+        writer.Wait();
+        temporary.Abandon();
+        ReportFailure(input, why);
+    }
+    return ok;
+}

@@ -1,0 +1,29 @@
+// The options of wpg decode for drawings: the render's size (--dpi, --width, --height), the
+// color it is flattened on (--background), and --bitmap, which takes a drawing's placed bitmap
+// through the modules as before instead of its page.
+#ifndef WPG_HOSTS_WPG_CLI_DRAWING_OPTIONS_H
+#define WPG_HOSTS_WPG_CLI_DRAWING_OPTIONS_H
+
+#include <stdint.h>
+
+#include <string>
+
+struct DrawingOptions {
+    double dpi = 96;
+    int32_t width = 0, height = 0;  // pixels; 0 takes it from the other one or from dpi
+    bool background = false;        // PNG: flattened on background_color; PPM always is (white)
+    uint8_t background_color[3] = {255, 255, 255};
+    bool bitmap = false;
+};
+
+// Whether arg is one of these options; flags take no value.
+bool IsDrawingOption(const std::string& arg);
+bool IsDrawingFlag(const std::string& arg);
+// Takes the option's value (null for a flag); false with *usage saying what it takes.
+bool TakeDrawingOption(const std::string& arg, const char* value, DrawingOptions* options,
+                       std::string* usage);
+
+// A color: #rgb, #rrggbb or one of white, black, gray, red, green, blue; false if none.
+bool ParseColor(const std::string& text, uint8_t rgb[3]);
+
+#endif

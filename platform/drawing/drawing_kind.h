@@ -1,0 +1,21 @@
+// Which WPG files are drawings, for every host: a WPG file the drawing reader reads whose
+// picture holds a drawing object (anything but placed bitmaps and groups). A file whose picture
+// is bitmaps and nothing else stays on the raster path through the modules.
+#ifndef WPG_PLATFORM_DRAWING_DRAWING_KIND_H
+#define WPG_PLATFORM_DRAWING_DRAWING_KIND_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "drawing/drawing_model.h"
+
+// Only a WPG header of version 1 or 2 can start a drawing: every other file is left unread.
+bool LooksLikeWpg(const uint8_t* bytes, size_t size);
+
+// Whether a read drawing counts as a drawing: any object other than bitmaps and group markers.
+bool HoldsDrawingObjects(const Drawing& drawing);
+
+// The objects that draw (group markers left out).
+size_t DrawnObjectCount(const Drawing& drawing);
+
+#endif

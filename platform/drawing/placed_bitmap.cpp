@@ -1,0 +1,174 @@
+#include "platform/drawing/placed_bitmap.h"
+
+#include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <new>
+
+#include "hosts/wpg/image/png_out.h"
+#include "hosts/wpg/io/buffered_writer.h"
+#include "platform/host/host_bitmap.h"
+#include "platform/host/pixel_limit.h"
+#include "platform/host/result_words.h"
+#include "wpgfilter/kernel_services.h"
+#include "wpgfilter/memory_files.h"
+#include "wpgfilter/result_codes.h"
+
+namespace {
+
+struct BitmapJob {
+    HostBitmap target;
+    PngOutput png;
+    BufferedWriter* writer = nullptr;
+    int32_t width = 0, height = 0, depth = 0, rows = 0;
+    bool started = false;
+    std::string failure;
+};
+
+// The module's colors, or grays when the file defines none.
+bool StartPng(BitmapJob* job) {
+    static_assert(sizeof(uint8_t[256][3]) == 768, "a color map of 256 entries");
+    uint8_t colors[256][3];
+    memset(colors, 0, sizeof colors);
+    int32_t count = job->target.descriptor.ColorCount;
+    if (count > 256) count = 256;
+    for (int32_t i = 0; i < count; ++i) {
+        colors[i][0] = job->target.palette[i][PALETTE_RED];
+        colors[i][1] = job->target.palette[i][PALETTE_GREEN];
+        colors[i][2] = job->target.palette[i][PALETTE_BLUE];
+    }
+    if (count <= 0) {
+        count = 1 << job->depth;
+        for (int32_t i = 0; i < count; ++i) colors[i][0] = colors[i][1] = colors[i][2] = (uint8_t)(i * 255 / (count - 1));
+    }
+    PngPicture picture;
+    picture.width = job->width;
+    picture.height = job->height;
+    picture.depth = job->depth;
+    picture.colors = colors;
+    picture.color_count = count;
+    picture.x_dpi = job->target.descriptor.XResolution;
+    picture.y_dpi = job->target.descriptor.YResolution;
+    if (!job->png.Start(job->writer, picture)) {
+        job->failure = "PNG writer: " + job->png.error();
+        return false;
+    }
+    return true;
+}
+
+int32_t WPG_CALL TakeBitmapRow(HostValue context, BitmapDescriptor*, const uint8_t* row, int32_t,
+                               int32_t row_index, int32_t, HostValue) {
+    BitmapJob* job = (BitmapJob*)context;
+    try {
+        if (!job->started) {
+            if (!StartPng(job)) return STOP_FORMAT;
+            job->started = true;
+        }
+        if (row_index != job->rows || row_index >= job->height) return 1;
+        if (!job->png.Row(row)) {
+            job->failure = "PNG writer: " + job->png.error();
+            return STOP_WRITE_FAILED;
+        }
+        job->rows++;
+        return 1;
+    } catch (const std::bad_alloc&) {
+        job->failure = "out of memory";
+        return STOP_WRITE_FAILED;
+    }
+}
+
+// The kernel's memory file under a name no disk file has, removed when done.
+struct MemoryFile {
+    std::string name;
+    bool added = false;
+    explicit MemoryFile(const std::vector<uint8_t>& bytes) {
+        static std::atomic<unsigned> counter{0};
+        name = "\x01wpg-placed-bitmap-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        added = KernelMemoryFileAdd(name.c_str(), bytes.data(), (uint32_t)bytes.size(), KERNEL_MEMORY_FILE_COMPLETE) == 1;
+    }
+    ~MemoryFile() {
+        if (added) KernelMemoryFileRemove(name.c_str());
+    }
+};
+
+// The PNG goes to an anonymous memory file: the writer writes to a descriptor.
+bool ReadBack(int fd, std::string* bytes) {
+    const off_t size = lseek(fd, 0, SEEK_END);
+    if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) return false;
+    bytes->resize((size_t)size);
+    size_t got = 0;
+    while (got < bytes->size()) {
+        const ssize_t n = read(fd, &(*bytes)[got], bytes->size() - got);
+        if (n <= 0) return false;
+        got += (size_t)n;
+    }
+    return true;
+}
+
+// The first module whose fltInfo takes the memory file; else null with the first module's
+// result in words, as a file no module takes is said.
+const Module* QueryMemoryFile(const ModuleList* modules, const std::string& name, FileInfoRecord* info,
+                              std::string* why) {
+    const int32_t handle = KernelOpen(name.c_str(), KERNEL_OPEN_READ, KERNEL_PERMISSION_READ);
+    if (handle == -1) return *why = "cannot open the file", nullptr;
+    int32_t result;
+    const Module* accepted = modules->Accepting(handle, 0, info, &result);
+    KernelClose(handle);
+    if (accepted == nullptr) *why = DescribeLoadResult(result, false) + " (result " + std::to_string(result) + ")";
+    return accepted;
+}
+
+}  // namespace
+
+bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                     std::string* png, std::string* why) {
+    if (file.size() >= ((size_t)1 << 31)) return *why = "the bitmap is larger than 2 GB", false;
+    MemoryFile memory(file);
+    if (!memory.added) return *why = "out of memory", false;
+    FileInfoRecord info;
+    const Module* module = QueryMemoryFile(modules, memory.name, &info, why);
+    if (module == nullptr) return false;
+    if (info.Width <= 0 || info.Height <= 0) return *why = "the bitmap has no pixels", false;
+    if (!WithinPixelLimit(max_pixels, (uint64_t)info.Width, (uint64_t)info.Height, why)) return false;
+
+    const int fd = memfd_create("wpg-placed-bitmap", MFD_CLOEXEC);
+    if (fd < 0) return *why = "cannot make a memory file for its PNG", false;
+    bool ok;
+    {
+        BufferedWriter writer(fd);
+        BitmapJob job;
+        job.writer = &writer;
+        job.width = info.Width;
+        job.height = info.Height;
+        job.depth = info.BitsPerPixel;
+        memset(&job.target, 0, sizeof job.target);
+        job.target.descriptor.Width = info.Width;
+        job.target.descriptor.Height = info.Height;
+        job.target.descriptor.BitsPerPixel = info.BitsPerPixel;
+        LoadRequest request;
+        memset(&request, 0, sizeof request);
+        request.FileName = memory.name.c_str();
+        request.Bitmap = &job.target.descriptor;
+        request.RowCallback = TakeBitmapRow;
+        request.CallbackContext = (HostValue)&job;
+        request.ReadBufferSize = 1 << 16;
+        const int32_t result = module->load(&request);
+        ok = result == RESULT_SUCCESS && job.started && job.rows == job.height && job.png.End() && writer.Flush();
+        if (!ok) {
+            writer.Wait();
+            *why = !job.failure.empty() ? job.failure
+                   : result != RESULT_SUCCESS
+                       ? DescribeLoadResult(result, job.target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST, job.depth) +
+                             " (result " + std::to_string(result) + ")"
+                       : "the bitmap delivered " + std::to_string(job.rows) + " of " + std::to_string(job.height) + " rows";
+        }
+    }
+    if (ok && !ReadBack(fd, png)) {
+        ok = false;
+        *why = "cannot read its PNG back";
+    }
+    close(fd);
+    return ok;
+}

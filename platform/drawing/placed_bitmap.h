@@ -1,0 +1,28 @@
+// A drawing's placed bitmap as PNG, decoded by the modules as a file of its own: a WPG file
+// built in memory from the drawing's header, the records a bitmap needs that come before it
+// (start, color maps, the version 2 bitmap object that places it) and its data record, served
+// by the kernel's memory files, loaded through the module list and written by our PNG writer.
+#ifndef WPG_PLATFORM_DRAWING_PLACED_BITMAP_H
+#define WPG_PLATFORM_DRAWING_PLACED_BITMAP_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "drawing/drawing_model.h"
+#include "platform/host/module_list.h"
+
+// The WPG file of the first bitmap data record at or after bitmap.record_offset, alone; false
+// with *why when the records end before one. It is never longer than the input and 20 bytes
+// (placed_bitmap_file.cpp: no kernel, no modules, for the fuzz target too).
+bool PlacedBitmapFile(const uint8_t* bytes, size_t size, int version, const DrawBitmap& bitmap,
+                      std::vector<uint8_t>* file, std::string* why);
+
+// That file decoded through the modules into PNG bytes; false with *why (one line), also for a
+// bitmap over max_pixels (0: no limit).
+bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                     std::string* png, std::string* why);
+
+#endif

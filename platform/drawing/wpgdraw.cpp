@@ -1,0 +1,185 @@
+// The C API of include/wpgdraw/wpgdraw.h over the drawing reader and the host side beside this
+// file: C++ inside, every entry point catching what could be thrown.
+#include "wpgdraw/wpgdraw.h"
+
+#include <math.h>
+#include <string.h>
+
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "drawing/read_drawing.h"
+#include "platform/drawing/drawing_kind.h"
+#include "platform/drawing/drawing_svg.h"
+#include "platform/drawing/library_modules.h"
+#include "platform/drawing/svg_render.h"
+#include "platform/host/pixel_limit.h"
+
+struct wpgdraw_drawing {
+    Drawing drawing;
+    std::string svg;
+    std::vector<std::string> warnings;  // the reader's, then the SVG's
+    size_t objects = 0;
+};
+
+namespace {
+
+void SayError(const std::string& line, char* error, size_t error_size) {
+    if (error == nullptr || error_size == 0) return;
+    const size_t n = line.size() < error_size - 1 ? line.size() : error_size - 1;
+    memcpy(error, line.data(), n);
+    error[n] = '\0';
+}
+
+wpgdraw_status Open(const uint8_t* bytes, size_t size, wpgdraw_drawing** out, std::string* why) {
+    if (!LooksLikeWpg(bytes, size)) return *why = "not a WPG file of version 1 or 2", WPGDRAW_NOT_WPG;
+    std::unique_ptr<wpgdraw_drawing> d(new wpgdraw_drawing);
+    if (!ReadDrawing(bytes, size, DrawingLimits(), &d->drawing, why)) return WPGDRAW_DAMAGED;
+    if (!HoldsDrawingObjects(d->drawing)) {
+        *why = "its picture is bitmaps alone: a raster image for the filter modules";
+        return WPGDRAW_RASTER;
+    }
+    // The SVG is made now, its bitmaps decoded from the bytes given, so nothing keeps them.
+    PlacedBitmapSource source;
+    source.modules = LibraryModules();
+    source.bytes = bytes;
+    source.size = size;
+    source.max_pixels = EnvironmentMaxPixels();
+    d->warnings = d->drawing.warnings;
+    if (!DrawingSvg(source, d->drawing, &d->svg, &d->warnings, why)) return WPGDRAW_DAMAGED;
+    d->objects = DrawnObjectCount(d->drawing);
+    *out = d.release();
+    return WPGDRAW_OK;
+}
+
+// The size a render may have: within cairo's sides and the pixel limit.
+bool Renderable(uint64_t width, uint64_t height) {
+    std::string refusal;
+    return width >= 1 && height >= 1 && width <= 32767 && height <= 32767 &&
+           WithinEnvironmentPixelLimit(width, height, &refusal);
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* wpgdraw_status_text(wpgdraw_status status) {
+    switch (status) {
+        case WPGDRAW_OK: return "done";
+        case WPGDRAW_NOT_WPG: return "not a WPG file";
+        case WPGDRAW_RASTER: return "a raster image, not a drawing";
+        case WPGDRAW_DAMAGED: return "a damaged drawing";
+        case WPGDRAW_TOO_LARGE: return "past the pixel limit";
+        case WPGDRAW_NO_MEMORY: return "out of memory";
+        case WPGDRAW_WRITE_FAILED: return "the write failed";
+        case WPGDRAW_RENDER_FAILED: return "the render failed";
+        case WPGDRAW_BAD_ARGUMENT: return "a bad argument";
+    }
+    return "an unknown status";
+}
+
+wpgdraw_status wpgdraw_open(const void* bytes, size_t size, wpgdraw_drawing** drawing, char* error,
+                            size_t error_size) {
+    if (drawing != nullptr) *drawing = nullptr;
+    if (drawing == nullptr || (bytes == nullptr && size > 0)) {
+        SayError("no bytes or no place for the drawing", error, error_size);
+        return WPGDRAW_BAD_ARGUMENT;
+    }
+    std::string why;
+    wpgdraw_status status;
+    try {
+        status = Open((const uint8_t*)bytes, size, drawing, &why);
+    } catch (...) {
+        status = WPGDRAW_NO_MEMORY;
+        why = "out of memory";
+    }
+    if (status != WPGDRAW_OK) SayError(why, error, error_size);
+    return status;
+}
+
+void wpgdraw_free(wpgdraw_drawing* drawing) { delete drawing; }
+
+int wpgdraw_version(const wpgdraw_drawing* drawing) { return drawing != nullptr ? drawing->drawing.version : 0; }
+
+void wpgdraw_page_inches(const wpgdraw_drawing* drawing, double* width, double* height) {
+    if (width != nullptr) *width = drawing != nullptr ? DrawingWidthInches(drawing->drawing) : 0;
+    if (height != nullptr) *height = drawing != nullptr ? DrawingHeightInches(drawing->drawing) : 0;
+}
+
+size_t wpgdraw_object_count(const wpgdraw_drawing* drawing) { return drawing != nullptr ? drawing->objects : 0; }
+
+size_t wpgdraw_bitmap_count(const wpgdraw_drawing* drawing) {
+    return drawing != nullptr ? drawing->drawing.bitmaps.size() : 0;
+}
+
+size_t wpgdraw_warning_count(const wpgdraw_drawing* drawing) {
+    return drawing != nullptr ? drawing->warnings.size() : 0;
+}
+
+const char* wpgdraw_warning(const wpgdraw_drawing* drawing, size_t index) {
+    if (drawing == nullptr || index >= drawing->warnings.size()) return nullptr;
+    return drawing->warnings[index].c_str();
+}
+
+wpgdraw_status wpgdraw_write_svg(const wpgdraw_drawing* drawing, wpgdraw_write_fn write, void* context) {
+    if (drawing == nullptr || write == nullptr) return WPGDRAW_BAD_ARGUMENT;
+    // Pieces of 64 KB, so that a writer may hand each straight to a file or a pipe.
+    const size_t piece = 1 << 16;
+    for (size_t at = 0; at < drawing->svg.size(); at += piece) {
+        const size_t n = drawing->svg.size() - at < piece ? drawing->svg.size() - at : piece;
+        if (write(context, drawing->svg.data() + at, n) == 0) return WPGDRAW_WRITE_FAILED;
+    }
+    return WPGDRAW_OK;
+}
+
+wpgdraw_status wpgdraw_svg_to_buffer(const wpgdraw_drawing* drawing, char* buffer, size_t capacity, size_t* size) {
+    if (drawing == nullptr || size == nullptr) return WPGDRAW_BAD_ARGUMENT;
+    *size = drawing->svg.size();
+    if (buffer == nullptr || capacity < drawing->svg.size()) return WPGDRAW_WRITE_FAILED;
+    memcpy(buffer, drawing->svg.data(), drawing->svg.size());
+    return WPGDRAW_OK;
+}
+
+wpgdraw_status wpgdraw_size_at_dpi(const wpgdraw_drawing* drawing, double dpi, uint32_t* width, uint32_t* height) {
+    if (drawing == nullptr || width == nullptr || height == nullptr || !(dpi > 0) || !isfinite(dpi)) {
+        return WPGDRAW_BAD_ARGUMENT;
+    }
+    try {
+        RenderRequest request;
+        request.dpi = dpi;
+        RenderSize size;
+        std::string why;
+        if (!ChooseRenderSize(drawing->drawing, request, &size, &why) ||
+            !Renderable((uint64_t)size.width, (uint64_t)size.height)) {
+            return WPGDRAW_TOO_LARGE;
+        }
+        *width = (uint32_t)size.width;
+        *height = (uint32_t)size.height;
+        return WPGDRAW_OK;
+    } catch (...) {
+        return WPGDRAW_NO_MEMORY;
+    }
+}
+
+wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t width, uint32_t height, uint8_t* rgba,
+                                   size_t stride) {
+    if (drawing == nullptr || rgba == nullptr || width == 0 || height == 0) return WPGDRAW_BAD_ARGUMENT;
+    if (!Renderable(width, height)) return WPGDRAW_TOO_LARGE;
+    if (stride / 4 < width) return WPGDRAW_BAD_ARGUMENT;
+    try {
+        RenderSize size;
+        size.width = (int32_t)width;
+        size.height = (int32_t)height;
+        SvgRender render;
+        std::string why;
+        if (!render.Render(drawing->svg, drawing->drawing, size, &why)) return WPGDRAW_RENDER_FAILED;
+        for (uint32_t y = 0; y < height; ++y) render.RowRgba((int32_t)y, rgba + (size_t)y * stride);
+        return WPGDRAW_OK;
+    } catch (...) {
+        return WPGDRAW_NO_MEMORY;
+    }
+}
+
+}  // extern "C"

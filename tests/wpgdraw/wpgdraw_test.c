@@ -1,0 +1,315 @@
+/* The drawing library's C API from C: every shared drawing opened, its page and count, its SVG
+ * against `wpg decode -o x.svg`, its RGBA render against `wpg decode --width W --height H`'s
+ * PNG pixels; refusals of what is no drawing; the pixel limit; every cut of two files and
+ * mutants of every file without a crash.
+ *   wpgdraw_test WPG SHARED_SAMPLES TREE_SAMPLES SCRATCH   (77: no shared samples)
+ */
+#define _POSIX_C_SOURCE 200809L
+#include <dirent.h>
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include "wpgdraw/wpgdraw.h"
+
+static int failures = 0;
+#define CHECK(condition, ...)                                         \
+    do {                                                              \
+        if (!(condition)) {                                           \
+            fprintf(stderr, "FAIL %s:%d: ", __FILE__, __LINE__);      \
+            fprintf(stderr, __VA_ARGS__);                             \
+            fprintf(stderr, "\n");                                    \
+            failures++;                                               \
+        }                                                             \
+    } while (0)
+
+static unsigned char* ReadAll(const char* path, size_t* size) {
+    FILE* file = fopen(path, "rb");
+    if (file == NULL) return NULL;
+    unsigned char* bytes = NULL;
+    size_t have = 0, capacity = 0, n;
+    do {
+        if (have == capacity) {
+            capacity = capacity ? capacity * 2 : 65536;
+            bytes = realloc(bytes, capacity);
+        }
+        n = fread(bytes + have, 1, capacity - have, file);
+        have += n;
+    } while (n > 0);
+    fclose(file);
+    *size = have;
+    return bytes;
+}
+
+static int Run(const char* command) { return system(command); }
+
+/* Straight RGBA of a PNG the tool wrote; NULL when it cannot be read. */
+static unsigned char* ReadPng(const char* path, unsigned* width, unsigned* height) {
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path)) return NULL;
+    image.format = PNG_FORMAT_RGBA;
+    unsigned char* pixels = malloc(PNG_IMAGE_SIZE(image));
+    if (pixels == NULL || !png_image_finish_read(&image, NULL, pixels, 0, NULL)) {
+        free(pixels);
+        png_image_free(&image);
+        return NULL;
+    }
+    *width = image.width;
+    *height = image.height;
+    return pixels;
+}
+
+static const char *wpg, *scratch;
+
+/* The SVG's pieces gathered; a limit of bytes past which the writer says no. */
+struct Gathered {
+    char* bytes;
+    size_t size, limit;
+};
+
+static int Gather(void* context, const void* bytes, size_t size) {
+    struct Gathered* g = (struct Gathered*)context;
+    if (g->size + size > g->limit) return 0;
+    g->bytes = realloc(g->bytes, g->size + size);
+    memcpy(g->bytes + g->size, bytes, size);
+    g->size += size;
+    return 1;
+}
+
+/* One shared drawing through every call, against the tool. */
+static void CheckDrawing(const char* path) {
+    size_t size;
+    unsigned char* bytes = ReadAll(path, &size);
+    CHECK(bytes != NULL, "%s: cannot read", path);
+    if (bytes == NULL) return;
+    wpgdraw_drawing* d = NULL;
+    char error[200];
+    wpgdraw_status status = wpgdraw_open(bytes, size, &d, error, sizeof error);
+    free(bytes);
+    char command[16384], out[4096 + 64];
+    if (status == WPGDRAW_RASTER) {
+        /* A picture of one bitmap alone: the tool takes it for a raster image too. */
+        snprintf(command, sizeof command, "'%s' info --json '%s' | grep -q '\"kind\": \"drawing\"'", wpg, path);
+        CHECK(d == NULL && Run(command) != 0, "%s: a raster file to the library, a drawing to the tool", path);
+        return;
+    }
+    CHECK(status == WPGDRAW_OK && d != NULL, "%s: open gave %d (%s)", path, (int)status, error);
+    if (d == NULL) return;
+    double w_in, h_in;
+    wpgdraw_page_inches(d, &w_in, &h_in);
+    CHECK(wpgdraw_version(d) == 1 || wpgdraw_version(d) == 2, "%s: version %d", path, wpgdraw_version(d));
+    CHECK(w_in > 0.1 && h_in > 0.1 && w_in < 100 && h_in < 100, "%s: page %g x %g in", path, w_in, h_in);
+    CHECK(wpgdraw_object_count(d) > 0, "%s: no objects", path);
+    for (size_t i = 0; i < wpgdraw_warning_count(d); ++i) CHECK(wpgdraw_warning(d, i)[0] != '\0', "%s: empty warning", path);
+    CHECK(wpgdraw_warning(d, wpgdraw_warning_count(d)) == NULL, "%s: a warning past the count", path);
+
+    /* The SVG: the length first, then the bytes, which are the tool's. */
+    size_t svg_size = 0;
+    CHECK(wpgdraw_svg_to_buffer(d, NULL, 0, &svg_size) == WPGDRAW_WRITE_FAILED && svg_size > 0, "%s: svg size", path);
+    char* svg = malloc(svg_size);
+    CHECK(wpgdraw_svg_to_buffer(d, svg, svg_size, &svg_size) == WPGDRAW_OK, "%s: svg", path);
+    snprintf(out, sizeof out, "%s/tool.svg", scratch);
+    snprintf(command, sizeof command, "'%s' decode '%s' -o '%s' 2> /dev/null", wpg, path, out);
+    CHECK(Run(command) == 0, "%s: wpg decode to SVG failed", path);
+    size_t tool_size = 0;
+    unsigned char* tool = ReadAll(out, &tool_size);
+    CHECK(tool != NULL && tool_size == svg_size && memcmp(tool, svg, svg_size) == 0,
+          "%s: SVG of %zu bytes, the tool's %zu", path, svg_size, tool_size);
+    /* The same bytes through a write function, and a write function that stops it. */
+    struct Gathered gathered = {NULL, 0, (size_t)-1};
+    CHECK(wpgdraw_write_svg(d, Gather, &gathered) == WPGDRAW_OK && gathered.size == svg_size &&
+              memcmp(gathered.bytes, svg, svg_size) == 0, "%s: SVG by pieces", path);
+    free(gathered.bytes);
+    struct Gathered refusing = {NULL, 0, svg_size - 1};
+    CHECK(wpgdraw_write_svg(d, Gather, &refusing) == WPGDRAW_WRITE_FAILED, "%s: a writer that says no", path);
+    free(refusing.bytes);
+    free(tool);
+    free(svg);
+
+    /* The render, stretched a little off the page's proportions, against the tool's PNG. */
+    uint32_t width, height;
+    CHECK(wpgdraw_size_at_dpi(d, 24, &width, &height) == WPGDRAW_OK, "%s: size at 24 dpi", path);
+    width += 3;
+    const size_t stride = (size_t)width * 4 + 8;
+    unsigned char* rgba = malloc(stride * height);
+    status = wpgdraw_render_rgba(d, width, height, rgba, stride);
+    CHECK(status == WPGDRAW_OK, "%s: render gave %d", path, (int)status);
+    snprintf(out, sizeof out, "%s/tool.png", scratch);
+    snprintf(command, sizeof command, "'%s' decode '%s' --width %u --height %u -o '%s' 2> /dev/null", wpg, path,
+             (unsigned)width, (unsigned)height, out);
+    CHECK(Run(command) == 0, "%s: wpg decode to PNG failed", path);
+    unsigned png_width = 0, png_height = 0;
+    unsigned char* png = ReadPng(out, &png_width, &png_height);
+    CHECK(png != NULL && png_width == width && png_height == height, "%s: the tool's PNG is %u x %u", path, png_width,
+          png_height);
+    if (png != NULL && png_width == width && png_height == height && status == WPGDRAW_OK) {
+        size_t differ = 0;
+        for (uint32_t y = 0; y < height; ++y) differ += memcmp(rgba + y * stride, png + (size_t)y * width * 4, (size_t)width * 4) != 0;
+        CHECK(differ == 0, "%s: %zu rows differ from the tool's", path, differ);
+    }
+    free(png);
+    free(rgba);
+    wpgdraw_free(d);
+}
+
+/* Whatever the bytes: open, and when it opens, the SVG and a small render; no crash. */
+static void Survive(const unsigned char* bytes, size_t size, int render) {
+    wpgdraw_drawing* d = NULL;
+    char error[64];
+    const wpgdraw_status status = wpgdraw_open(bytes, size, &d, error, sizeof error);
+    CHECK((status == WPGDRAW_OK) == (d != NULL), "open gave %d with drawing %p", (int)status, (void*)d);
+    if (status != WPGDRAW_OK) {
+        CHECK(error[0] != '\0', "status %d without a reason", (int)status);
+        return;
+    }
+    size_t svg_size;
+    wpgdraw_svg_to_buffer(d, NULL, 0, &svg_size);
+    if (render) {
+        unsigned char rgba[8 * 8 * 4];
+        const wpgdraw_status drawn = wpgdraw_render_rgba(d, 8, 8, rgba, 32);
+        CHECK(drawn == WPGDRAW_OK, "a small render gave %d", (int)drawn);
+    }
+    wpgdraw_free(d);
+}
+
+static int CutsAndMutants(const char* path, int every_cut) {
+    size_t size;
+    unsigned char* bytes = ReadAll(path, &size);
+    if (bytes == NULL) return 0;
+    if (every_cut) {
+        for (size_t cut = 0; cut < size; ++cut) Survive(bytes, cut, cut % 64 == 0);
+    }
+    unsigned char* mutant = malloc(size);
+    unsigned state = 2463534242u;
+    for (int m = 0; m < 24; ++m) {
+        memcpy(mutant, bytes, size);
+        for (int k = 0; k < 1 + m % 4; ++k) {
+            state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+            mutant[state % size] = (unsigned char)(state >> 8);
+        }
+        Survive(mutant, size, m % 8 == 0);
+    }
+    free(mutant);
+    free(bytes);
+    return 1;
+}
+
+static int EndsWith(const char* name, const char* end) {
+    const size_t n = strlen(name), e = strlen(end);
+    return n >= e && strcmp(name + n - e, end) == 0;
+}
+
+static void Refusals(const char* tree_samples) {
+    wpgdraw_drawing* d = (wpgdraw_drawing*)&failures;
+    char error[100] = "";
+    /* Table: bytes, expected status. */
+    static const unsigned char kText[] = "not a picture at all, just words";
+    static const unsigned char kHeaderOnly[16] = {0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, 0x16, 1, 0};
+    static const unsigned char kVersion3[16] = {0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, 0x16, 3, 0};
+    static const struct {
+        const unsigned char* bytes;
+        size_t size;
+        wpgdraw_status status;
+    } kCases[] = {
+        {kText, sizeof kText, WPGDRAW_NOT_WPG},
+        {kText, 0, WPGDRAW_NOT_WPG},
+        {kVersion3, sizeof kVersion3, WPGDRAW_NOT_WPG},
+        {kHeaderOnly, sizeof kHeaderOnly, WPGDRAW_DAMAGED},
+    };
+    for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        error[0] = '\0';
+        const wpgdraw_status status = wpgdraw_open(kCases[i].bytes, kCases[i].size, &d, error, sizeof error);
+        CHECK(status == kCases[i].status && d == NULL && error[0] != '\0', "case %zu: %d (%s)", i, (int)status, error);
+    }
+    CHECK(wpgdraw_open(kText, sizeof kText, NULL, NULL, 0) == WPGDRAW_BAD_ARGUMENT, "no place for the drawing");
+    CHECK(wpgdraw_open(NULL, 5, &d, NULL, 0) == WPGDRAW_BAD_ARGUMENT && d == NULL, "no bytes");
+    /* The reason cut to the buffer, with its zero. */
+    char tiny[6];
+    wpgdraw_open(kText, sizeof kText, &d, tiny, sizeof tiny);
+    CHECK(strlen(tiny) == 5, "a reason of %zu bytes in 6", strlen(tiny));
+    /* A raster file: the modules' business. */
+    char path[4096];
+    snprintf(path, sizeof path, "%s/poster4.wpg", tree_samples);
+    size_t size;
+    unsigned char* bytes = ReadAll(path, &size);
+    CHECK(bytes != NULL, "no %s", path);
+    if (bytes != NULL) {
+        CHECK(wpgdraw_open(bytes, size, &d, error, sizeof error) == WPGDRAW_RASTER && d == NULL, "poster4: %s", error);
+        free(bytes);
+    }
+    wpgdraw_free(NULL);
+    CHECK(wpgdraw_status_text(WPGDRAW_RASTER)[0] != '\0' && wpgdraw_status_text((wpgdraw_status)99)[0] != '\0', "words");
+}
+
+static void PixelLimit(const char* drawing_path) {
+    size_t size;
+    unsigned char* bytes = ReadAll(drawing_path, &size);
+    wpgdraw_drawing* d = NULL;
+    if (bytes == NULL || wpgdraw_open(bytes, size, &d, NULL, 0) != WPGDRAW_OK) {
+        CHECK(0, "%s does not open", drawing_path);
+        free(bytes);
+        return;
+    }
+    free(bytes);
+    unsigned char rgba[64 * 4];
+    uint32_t w, h;
+    /* Past the default limit, and past cairo's side, before a byte is touched. */
+    CHECK(wpgdraw_render_rgba(d, 32768, 1, rgba, (size_t)32768 * 4) == WPGDRAW_TOO_LARGE, "32768 a side");
+    CHECK(wpgdraw_render_rgba(d, 16385, 16384, rgba, (size_t)16385 * 4) == WPGDRAW_TOO_LARGE, "2^28 + 16384 pixels");
+    CHECK(wpgdraw_size_at_dpi(d, 1e6, &w, &h) == WPGDRAW_TOO_LARGE, "a million dpi");
+    setenv("WPG_MAX_PIXELS", "63", 1);
+    CHECK(wpgdraw_render_rgba(d, 8, 8, rgba, 32) == WPGDRAW_TOO_LARGE, "64 pixels past a limit of 63");
+    CHECK(wpgdraw_render_rgba(d, 7, 9, rgba, 28) == WPGDRAW_OK, "63 pixels within it");
+    setenv("WPG_MAX_PIXELS", "not a number", 1);
+    CHECK(wpgdraw_render_rgba(d, 8, 8, rgba, 32) == WPGDRAW_OK, "a limit that is no number keeps the default");
+    unsetenv("WPG_MAX_PIXELS");
+    CHECK(wpgdraw_render_rgba(d, 8, 8, rgba, 31) == WPGDRAW_BAD_ARGUMENT, "a stride short of 4 x width");
+    CHECK(wpgdraw_render_rgba(d, 0, 8, rgba, 32) == WPGDRAW_BAD_ARGUMENT, "no width");
+    CHECK(wpgdraw_size_at_dpi(d, 0, &w, &h) == WPGDRAW_BAD_ARGUMENT, "no dpi");
+    wpgdraw_free(d);
+}
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        fprintf(stderr, "usage: wpgdraw_test WPG SHARED_SAMPLES TREE_SAMPLES SCRATCH\n");
+        return 2;
+    }
+    wpg = argv[1];
+    scratch = argv[4];
+    mkdir(scratch, 0777);
+    Refusals(argv[3]);
+    const char* folders[] = {"drawings", "wpg2/real"};
+    int files = 0;
+    char first[4096 + 512] = "";
+    for (int f = 0; f < 2; ++f) {
+        char folder[4096];
+        snprintf(folder, sizeof folder, "%s/%s", argv[2], folders[f]);
+        DIR* dir = opendir(folder);
+        if (dir == NULL) continue;
+        struct dirent* entry;
+        while ((entry = readdir(dir)) != NULL) {
+            if (!EndsWith(entry->d_name, ".WPG") && !EndsWith(entry->d_name, ".wpg")) continue;
+            char path[4096 + 512];
+            snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
+            CheckDrawing(path);
+            /* Every cut of the two smallest files, mutants of all. */
+            const int small = strcmp(entry->d_name, "CLIPART-AWARDS-MEDAL08.WPG") == 0 ||
+                              strcmp(entry->d_name, "BACKGNDS-FASHION-FASHN6.WPG") == 0;
+            CutsAndMutants(path, small);
+            if (first[0] == '\0') snprintf(first, sizeof first, "%s", path);
+            files++;
+        }
+        closedir(dir);
+    }
+    if (files == 0) {
+        printf("skipped: no drawings under %s\n", argv[2]);
+        return 77;
+    }
+    PixelLimit(first);
+    printf("%d drawings, %d failures\n", files, failures);
+    return failures == 0 ? 0 : 1;
+}
