@@ -1,17 +1,21 @@
 """The WPG format in Pillow: identification by signature, size, mode and dpi at open through
 fltInfo (and the colors through a load that stops at its first row), pixels at load() through
-fltLoad, and Image.save(..., "WPG") through fltSave.
+fltLoad, and Image.save(..., "WPG") through fltSave. A drawing (a page of vector objects, with
+or without placed bitmaps) opens as RGBA at its page's size at 96 dpi and is rendered by the
+drawing library at load(), at the size load(dpi=...), draft() or thumbnail() set.
 
 The module reads the file Pillow's file object reads (_feed.py): a disk file through its
 descriptor, any other as a memory file of its bytes (at open only the first records, as far
 as fltInfo and the colors need); an ImageFile.Parser's pieces go to it as they arrive."""
 import functools
+import os
 
-from PIL import Image, ImageFile, ImagePalette
+from PIL import Image, ImageFile, ImagePalette, UnidentifiedImageError
 
-from pillow_wpg import _colors, _feed, _host, _library
+from pillow_wpg import _colors, _drawing, _feed, _host, _library
 
 FORMAT = "WPG"
+DRAWING_DECODER = "WPG_DRAWING"
 EXTENSION = ".wpg"
 MIME = "image/x-wpg"
 SIGNATURE = b"\xffWPC"
@@ -106,12 +110,57 @@ class WpgDecoder(ImageFile.PyDecoder):
             self._feed.close()
 
 
+class _Page:
+    """An opened drawing waiting for its render; data: the bytes it was read from."""
+
+    def __init__(self, drawing, data):
+        self.drawing = drawing
+        self.data = data
+
+    def complete_drawing(self, data):
+        """The drawing of data, all of the file an ImageFile.Parser was given."""
+        if data == self.data:
+            return self.drawing
+        status, drawing, why = _drawing.open_bytes(data)
+        if drawing is None:
+            raise OSError(f"cannot read the drawing: {why} (status {status})")
+        return drawing
+
+
+class WpgDrawingDecoder(ImageFile.PyDecoder):
+    """Renders the page at the size of its tile. An ImageFile.Parser's pieces are gathered and
+    the page rendered once they end (b""), as a drawing is read whole; the piece that opened
+    the file already holds a whole drawing when the reader kept all of it (no warnings), and
+    is rendered at once, as a Parser given the file in one piece calls the decoder only then."""
+
+    _pulls_fd = True
+    _pieces = None
+
+    def decode(self, buffer):
+        page = self.args[0]
+        drawing = page.drawing
+        if self.fd is None:
+            if self._pieces is None and not (buffer == page.data and not drawing.warnings):
+                self._pieces = []
+            if self._pieces is not None:
+                if buffer:
+                    self._pieces.append(bytes(buffer))
+                    return len(buffer), 0
+                drawing = page.complete_drawing(b"".join(self._pieces))
+        self.set_as_raw(drawing.render(self.state.xsize, self.state.ysize), "RGBA")
+        return -1, 0
+
+
 class WpgImageFile(ImageFile.ImageFile):
     format = FORMAT
-    format_description = "WordPerfect Graphics raster"
+    format_description = "WordPerfect Graphics"
+    _reads_drawings = True  # open_bitmap's subclass reads the placed bitmap instead
+    _page = None
 
     def _open(self):
         library = _library.library()
+        if self._reads_drawings and self._open_drawing():
+            return
         module, info, colors = _feed.pull(library, self.fp, functools.partial(_query, library))
         depth = info.BitsPerPixel
         mode, rawmode, palette = _colors.load_mode(depth, colors)
@@ -121,12 +170,65 @@ class WpgImageFile(ImageFile.ImageFile):
             self.palette = ImagePalette.raw("RGB", bytes(v for color in palette for v in color))
         if info.XResolution > 0 and info.YResolution > 0:
             self.info["dpi"] = (info.XResolution, info.YResolution)
+        self.info["wpg_kind"] = "raster"
         self.info["wpg_depth"] = depth
         self.info["wpg_module"] = module.name
         self._wpg = _Opened(library, module, info, rawmode)
         self.tile = [(FORMAT, (0, 0) + self._size, 0, (self._wpg,))]
 
-    def load(self):
+    def _open_drawing(self):
+        """True when the file is a drawing, now opened; else the file is read as a raster (the
+        drawing library refused it: a bitmap alone, not WPG, nothing drawable, or absent)."""
+        data = self.fp.read()
+        self.fp.seek(0)
+        status, drawing, _ = _drawing.open_bytes(data)
+        if drawing is None:
+            return False
+        self.mode = "RGBA"
+        self._page = _Page(drawing, data)
+        self.info["wpg_kind"] = "drawing"
+        self.info["wpg_page_inches"] = drawing.page_inches
+        self.info["wpg_bitmaps"] = drawing.bitmaps
+        if drawing.warnings:
+            self.info["wpg_warnings"] = drawing.warnings
+        self._render_at(drawing.size_at_dpi(_drawing.NOMINAL_DPI), _drawing.NOMINAL_DPI)
+        return True
+
+    def _render_at(self, size, dpi):
+        self._size = size
+        self.info["dpi"] = dpi if isinstance(dpi, tuple) else (dpi, dpi)
+        self.tile = [(DRAWING_DECODER, (0, 0) + size, 0, (self._page,))]
+
+    def draft(self, mode, size):
+        """For a drawing not yet loaded, the render is made to fit size (the page's shape kept),
+        when that is smaller than the size set; the mode stays RGBA. (mode, box) when it
+        changed, as Pillow's JPEG reader answers."""
+        if self._page is None or not self.tile or not size:
+            return None
+        width, height = self.size
+        fit_w, fit_h = (max(1, int(value)) for value in size)
+        scale = min(fit_w / width, fit_h / height)
+        if scale >= 1:
+            return None
+        smaller = (min(fit_w, max(1, round(width * scale))), min(fit_h, max(1, round(height * scale))))
+        dpi = tuple(value * scale for value in self.info["dpi"])
+        self._render_at(smaller, dpi)
+        return self.mode, (0, 0) + smaller
+
+    def thumbnail(self, size, resample=Image.Resampling.BICUBIC, reducing_gap=2.0):
+        """A drawing is rendered straight at the thumbnail's size, never larger and shrunk."""
+        if self._page is not None and self.tile:
+            self.draft(None, size)
+            self.load()
+        return super().thumbnail(size, resample, reducing_gap)
+
+    def load(self, dpi=None):
+        """dpi (a number or an (x, y) pair): for a drawing not yet loaded, the resolution the
+        page is rendered at instead, as Pillow's WMF reader takes it; ignored for a raster."""
+        if self._page is not None:
+            if dpi is not None and self.tile:
+                self._render_at(self._page.drawing.size_at_dpi(dpi), dpi)
+            return super().load()
         if self.tile and self._wpg.failure is not None:
             raise OSError(self._wpg.failure)  # the same failure again, never a blank image
         try:
@@ -137,6 +239,30 @@ class WpgImageFile(ImageFile.ImageFile):
                 self.fp.close()
                 self.fp = None
             raise
+
+
+class _BitmapImageFile(WpgImageFile):
+    _reads_drawings = False
+
+
+def open_bitmap(fp):
+    """The placed bitmap of a WPG page (the first the raster modules read), or a raster file as
+    Image.open gives it: from a path or a binary file object, as Image.open takes them."""
+    exclusive = isinstance(fp, (str, bytes)) or hasattr(fp, "__fspath__")
+    file = open(fp, "rb") if exclusive else fp
+    try:
+        file.seek(0)
+        im = _BitmapImageFile(file, os.fsdecode(fp) if exclusive else "")
+    except SyntaxError as error:
+        if exclusive:
+            file.close()
+        raise UnidentifiedImageError(f"cannot identify a WPG bitmap in {fp!r}: {error}") from None
+    except BaseException:
+        if exclusive:
+            file.close()
+        raise
+    im._exclusive_fp = exclusive  # closed once loaded, as Image.open's own files are
+    return im
 
 
 def _save(im, fp, filename):
@@ -161,3 +287,4 @@ def register():
     Image.register_extension(FORMAT, EXTENSION)
     Image.register_mime(FORMAT, MIME)
     Image.register_decoder(FORMAT, WpgDecoder)
+    Image.register_decoder(DRAWING_DECODER, WpgDrawingDecoder)

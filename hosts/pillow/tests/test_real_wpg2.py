@@ -1,5 +1,6 @@
-"""The real WPG 2 files of ../shared/samples/wpg2/real through Image.open, from the path and from
-memory: every pixel as in NAME.png beside each (GraphicsMagick's decode). Skipped where the shared
+"""The real WPG 2 files of ../shared/samples/wpg2/real: pages that place one bitmap each. Image.open
+gives the page (a drawing); pillow_wpg.open_bitmap, from the path and from memory, gives the bitmap
+with every pixel as in NAME.png beside each (GraphicsMagick's decode). Skipped where the shared
 samples are not beside the project."""
 import glob
 import io
@@ -21,10 +22,12 @@ NO_SAMPLES = pytest.mark.skip(reason=f"no real WPG 2 files in {REAL_FOLDER}")
 def test_real_file_decodes_as_graphicsmagick(path):
     with Image.open(path[:-4] + ".png") as gm:
         expected = (gm.size, gm.convert("RGB").tobytes())
-    with Image.open(path) as im:
-        assert (im.format, im.mode) == ("WPG", "P")
+    with Image.open(path) as page:
+        assert (page.format, page.mode, page.info["wpg_kind"]) == ("WPG", "RGBA", "drawing")
+    with pillow_wpg.open_bitmap(path) as im:
+        assert (im.format, im.mode, im.info["wpg_kind"]) == ("WPG", "P", "raster")
         assert (im.size, im.convert("RGB").tobytes()) == expected
-    with Image.open(io.BytesIO(open(path, "rb").read())) as from_memory:
+    with pillow_wpg.open_bitmap(io.BytesIO(open(path, "rb").read())) as from_memory:
         assert (from_memory.size, from_memory.convert("RGB").tobytes()) == expected
 
 
