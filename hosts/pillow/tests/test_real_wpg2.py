@@ -1,7 +1,7 @@
-"""The real WPG 2 files of ../shared/samples/wpg2/real: pages that place one bitmap each. Image.open
-gives the page (a drawing); pillow_wpg.open_bitmap, from the path and from memory, gives the bitmap
-with every pixel as in NAME.png beside each (GraphicsMagick's decode). Skipped where the shared
-samples are not beside the project."""
+"""The real WPG 2 files of ../shared/samples/wpg2/real: pages that place one bitmap each, and a
+bitmap alone. Image.open gives the page (a drawing), or the bitmap; pillow_wpg.open_bitmap, from
+the path and from memory, gives the bitmap with every pixel as in NAME.png beside each
+(GraphicsMagick's decode). Skipped where the shared samples are not beside the project."""
 import glob
 import io
 import os
@@ -23,7 +23,11 @@ def test_real_file_decodes_as_graphicsmagick(path):
     with Image.open(path[:-4] + ".png") as gm:
         expected = (gm.size, gm.convert("RGB").tobytes())
     with Image.open(path) as page:
-        assert (page.format, page.mode, page.info["wpg_kind"]) == ("WPG", "RGBA", "drawing")
+        if page.info["wpg_kind"] == "drawing":
+            assert (page.format, page.mode) == ("WPG", "RGBA")
+        else:  # a bitmap alone: the raster itself
+            assert (page.format, page.mode) == ("WPG", "P")
+            assert (page.size, page.convert("RGB").tobytes()) == expected
     with pillow_wpg.open_bitmap(path) as im:
         assert (im.format, im.mode, im.info["wpg_kind"]) == ("WPG", "P", "raster")
         assert (im.size, im.convert("RGB").tobytes()) == expected
