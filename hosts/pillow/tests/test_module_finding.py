@@ -152,3 +152,30 @@ def test_a_missing_wpg2_module_is_warned_about_with_every_place_tried(folders, c
     for place in places:
         assert f"{place}: cannot open shared object file" in err
     assert "build/bin" not in err
+
+
+def test_the_drawing_library_is_found_beside_the_modules(folders, copied_package, tmp_path):
+    beside = tmp_path / "with-drawings"
+    shutil.copytree(folders["good"], beside)
+    shutil.copy(os.path.join(os.path.dirname(os.environ["WPG_MODULE"]), "libwpgdraw.so"), beside)
+    code = "import pillow_wpg._drawing as d\nprint(d.library()._name)\n"
+    status, out, err = run_python(code, clean_environment(WPG_MODULE=str(beside / "libwpgfilter.so"),
+                                                          PYTHONPATH=str(copied_package)), copied_package)
+    assert status == 0, err
+    assert out.strip() == str(beside / "libwpgdraw.so") and "RuntimeWarning" not in err
+
+
+def test_without_the_drawing_library_rasters_still_load(folders, copied_package, tmp_path):
+    for folder in ("/usr/local/lib", "/usr/lib", os.path.join(sys.prefix, "lib")):
+        if os.path.exists(os.path.join(folder, "libwpgdraw.so")):
+            pytest.skip(f"a drawing library is installed in {folder}")
+    samples = os.environ.get("WPG_SAMPLES", "")
+    code = ("import warnings, pillow_wpg\nfrom PIL import Image\n"
+            f"im = Image.open({os.path.join(samples, 'poster4.wpg')!r}); im.load()\n"
+            "print(im.mode, im.info['wpg_kind'])\n")
+    status, out, err = run_python(code, clean_environment(WPG_MODULE=os.path.join(folders["good"], "libwpgfilter.so"),
+                                                          PYTHONPATH=str(copied_package)), copied_package)
+    assert status == 0, err
+    assert out.split() == ["P", "raster"]
+    assert "RuntimeWarning: pillow_wpg reads no WPG drawings: cannot load libwpgdraw.so (" in err
+    assert os.path.join(folders["good"], "libwpgdraw.so") in err
