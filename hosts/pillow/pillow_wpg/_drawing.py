@@ -13,7 +13,7 @@ import warnings
 import weakref
 from ctypes import POINTER, c_char_p, c_double, c_int, c_size_t, c_uint32, c_void_p
 
-from pillow_wpg import _library
+from pillow_wpg import _feed, _library
 
 LIBRARY_NAME = "libwpgdraw.so"
 OK, NOT_WPG, RASTER, DAMAGED, TOO_LARGE = 0, 1, 2, 3, 4
@@ -119,15 +119,46 @@ class Drawing:
         self._free()
 
 
+def _open(draw, address, size):
+    handle = c_void_p()
+    error = ctypes.create_string_buffer(ERROR_SIZE)
+    status = draw.wpgdraw_open(address, size, ctypes.byref(handle), error, ERROR_SIZE)
+    if status != OK:
+        return status, None, error.value.decode("utf-8", "replace")
+    return OK, Drawing(draw, handle.value), ""
+
+
 def open_bytes(data):
     """(status, Drawing or None, the library's line when it refused)."""
     draw = library()
     if draw is None:
         return NOT_WPG, None, f"no {LIBRARY_NAME}"
     data = bytes(data)
-    handle = c_void_p()
-    error = ctypes.create_string_buffer(ERROR_SIZE)
-    status = draw.wpgdraw_open(data, len(data), ctypes.byref(handle), error, ERROR_SIZE)
-    if status != OK:
-        return status, None, error.value.decode("utf-8", "replace")
-    return OK, Drawing(draw, handle.value), ""
+    return _open(draw, data, len(data))
+
+
+def open_file(fp):
+    """(status, Drawing or None, the bytes read, or None when the file was mapped). A file of
+    the disk is mapped, not read: the reader touches only the records' heads, so a large
+    raster costs no more to tell from a drawing than a small one. fp's position stays."""
+    draw = library()
+    if draw is None:
+        return NOT_WPG, None, None
+    if _feed.descriptor_name(fp) is not None:
+        try:
+            mapped = mmap.mmap(fp.fileno(), 0, access=mmap.ACCESS_COPY)
+        except (OSError, ValueError):
+            mapped = None  # empty, or a file that cannot be mapped: read below
+        if mapped is not None:
+            view = (ctypes.c_char * len(mapped)).from_buffer(mapped)
+            try:
+                status, drawing, _ = _open(draw, view, len(mapped))
+            finally:
+                del view  # the map closes only once no array looks into it
+                mapped.close()
+            return status, drawing, None
+    start = fp.tell()
+    data = fp.read()
+    fp.seek(start)
+    status, drawing, _ = _open(draw, data, len(data))
+    return status, drawing, data

@@ -111,7 +111,8 @@ class WpgDecoder(ImageFile.PyDecoder):
 
 
 class _Page:
-    """An opened drawing waiting for its render; data: the bytes it was read from."""
+    """An opened drawing waiting for its render; data: the bytes it was read from (None when
+    it was mapped from a file of the disk, which no Parser hands over)."""
 
     def __init__(self, drawing, data):
         self.drawing = drawing
@@ -179,9 +180,7 @@ class WpgImageFile(ImageFile.ImageFile):
     def _open_drawing(self):
         """True when the file is a drawing, now opened; else the file is read as a raster (the
         drawing library refused it: a bitmap alone, not WPG, nothing drawable, or absent)."""
-        data = self.fp.read()
-        self.fp.seek(0)
-        status, drawing, _ = _drawing.open_bytes(data)
+        status, drawing, data = _drawing.open_file(self.fp)
         if drawing is None:
             return False
         self.mode = "RGBA"
