@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the CMake build: a Release build for /usr in build-deb, then
+# CPack. Prints the package's path. Run scripts/install-deps.sh first on a fresh machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${WPG_PACKAGE_BUILD:-build-deb}"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DWPG_BUILD_TESTS=OFF -DWPG_BUILD_BENCH=OFF > /dev/null
+cmake --build "$build" -j "${WPG_JOBS:-2}" > /dev/null
+rm -f "$build"/wpgfilter_*.deb
+cmake --build "$build" --target package > /dev/null
+ls "$PWD/$build"/wpgfilter_*.deb
