@@ -20,7 +20,7 @@ cmake --build "$build" -j "${WPG_JOBS:-2}" --target "${targets[@]}"
 logs="$root/$build/valgrind"
 rm -rf "$logs" && mkdir -p "$logs"
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect
-          --errors-for-leak-kinds=definite,indirect --suppressions="$root/tests/suppressions/memcheck.supp"
+          --errors-for-leak-kinds=definite,indirect --suppressions="$root/tests/e2e/memcheck.supp"
           --log-file="$logs/%p.log")
 failed=0
 
