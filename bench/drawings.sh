@@ -52,7 +52,7 @@ print(f"wpg2svg / ours per file (SVG): median {statistics.median(svg):.1f}x, low
 print(f"wpg2svg+rsvg-convert / ours per file (PNG): median {statistics.median(png):.1f}x, lowest {min(png):.1f}x")
 PY
 largest=$(ls -S "${files[@]}" | head -1)
-peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | sed -n 's/.*Maximum resident set size (kbytes): //p'; }
+peak() { { /usr/bin/time -v "$@" 2>&1 >/dev/null || true; } | sed -n "s/.*Maximum resident set size (kbytes): //p"; }
 echo "peak memory, largest file $(basename "$largest") ($(stat -c %s "$largest") bytes):" \
   "ours SVG $(peak "$wpg" decode "$largest" -o "$scratch/l.svg") KB," \
   "ours PNG $(peak "$wpg" decode "$largest" -o "$scratch/l.png") KB," \

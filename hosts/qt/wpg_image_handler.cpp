@@ -20,6 +20,7 @@
 #include "wpgfilter/host_records.h"
 #include "wpgfilter/memory_files.h"
 #include "wpgfilter/result_codes.h"
+#include "wpgdraw/wpgdraw.h"
 
 namespace {
 
@@ -78,6 +79,28 @@ bool FindModule(const MemoryFile& file, FileFound* found, QString* why) {
         return false;
     }
     return true;
+}
+
+// A drawing's page through the drawing library; null unless the bytes are a drawing it reads.
+struct OpenDrawing {
+    wpgdraw_drawing* drawing = nullptr;
+    wpgdraw_status status = WPGDRAW_BAD_ARGUMENT;
+    char error[256] = "";
+    explicit OpenDrawing(const QByteArray& bytes) {
+        status = wpgdraw_open(bytes.constData(), (size_t)bytes.size(), &drawing, error, sizeof error);
+    }
+    ~OpenDrawing() { wpgdraw_free(drawing); }
+    OpenDrawing(const OpenDrawing&) = delete;
+    OpenDrawing& operator=(const OpenDrawing&) = delete;
+    // Whether the modules should have the file instead: a raster picture, or no WPG at all.
+    bool ForTheModules() const { return status == WPGDRAW_RASTER || status == WPGDRAW_NOT_WPG; }
+};
+
+// The page at 96 dpi, the size a drawing has when nobody asks for another.
+QSize NaturalSize(const wpgdraw_drawing* drawing) {
+    uint32_t width = 0, height = 0;
+    if (wpgdraw_size_at_dpi(drawing, 96, &width, &height) != WPGDRAW_OK) return QSize();
+    return QSize((int)width, (int)height);
 }
 
 struct QtLoad {
@@ -143,6 +166,11 @@ bool WpgImageHandler::ReadHeader() const {
     if (device() == nullptr) return false;
     const qint64 size = device()->isSequential() ? kPeekForSize : device()->size() - device()->pos();
     const QByteArray bytes = device()->peek(size);
+    const OpenDrawing page(bytes);
+    if (page.status == WPGDRAW_OK) {
+        size_ = NaturalSize(page.drawing);
+        return size_.isValid();
+    }
     MemoryFile file(bytes.constData(), (uint32_t)bytes.size());
     FileFound found;
     if (!file.added || !FindModule(file, &found, &error_)) return false;
@@ -172,6 +200,14 @@ bool WpgImageHandler::Read(QImage* image) {
     if (bytes.size() >= (qint64)1 << 31) {
         error_ = QStringLiteral("the file is larger than the imaging kernel holds");
         return false;
+    }
+    {
+        const OpenDrawing page(bytes);
+        if (page.status == WPGDRAW_OK) return ReadDrawing(page.drawing, image);
+        if (!page.ForTheModules()) {
+            error_ = QString::fromUtf8(page.error);
+            return false;
+        }
     }
     MemoryFile file(bytes.constData(), (uint32_t)bytes.size());
     if (!file.added) {
@@ -239,6 +275,45 @@ bool WpgImageHandler::Read(QImage* image) {
         decoded = decoded.scaled(scaled_size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     *image = decoded;
+    return true;
+}
+
+bool WpgImageHandler::ReadDrawing(const wpgdraw_drawing* drawing, QImage* image) {
+    // Rendered straight at the size asked for, else at 96 dpi; the clip is of that render.
+    const QSize size = scaled_size_.isValid() && !scaled_size_.isEmpty() ? scaled_size_ : NaturalSize(drawing);
+    if (!size.isValid()) {
+        error_ = QStringLiteral("the drawing's page is too large to render at 96 dpi");
+        return false;
+    }
+    QImage rendered(size, QImage::Format_RGBA8888);
+    if (rendered.isNull()) {
+        error_ = QStringLiteral("not enough memory for %1 x %2 pixels").arg(size.width()).arg(size.height());
+        return false;
+    }
+    const wpgdraw_status status = wpgdraw_render_rgba(drawing, (uint32_t)size.width(), (uint32_t)size.height(),
+                                                      rendered.bits(), (size_t)rendered.bytesPerLine());
+    if (status != WPGDRAW_OK) {
+        error_ = QStringLiteral("the drawing cannot be rendered at %1 x %2: %3")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(QString::fromUtf8(wpgdraw_status_text(status)));
+        return false;
+    }
+    double width_inches = 0, height_inches = 0;
+    wpgdraw_page_inches(drawing, &width_inches, &height_inches);
+    rendered.setDotsPerMeterX((int)(size.width() / width_inches * kInchesPerMeter + 0.5));
+    rendered.setDotsPerMeterY((int)(size.height() / height_inches * kInchesPerMeter + 0.5));
+    // Straight RGBA bytes to Qt's ARGB32 words: both unpremultiplied, so only the order changes.
+    QImage argb = rendered.convertToFormat(QImage::Format_ARGB32);
+    if (clip_rect_.isValid()) {
+        const QRect clip = clip_rect_.intersected(argb.rect());
+        if (clip.isEmpty()) {
+            error_ = QStringLiteral("the clip rectangle lies outside the image");
+            return false;
+        }
+        argb = argb.copy(clip);
+    }
+    *image = argb;
     return true;
 }
 

@@ -1,11 +1,14 @@
 // The Qt image handler for WPG files: reads WPG 1 and WPG 2 rasters through the filter modules'
-// fltInfo and fltLoad over a memory file of our kernel holding the device's bytes, and writes
-// WPG 1 files through fltSave with wpg encode's color rule.
+// fltInfo and fltLoad over a memory file of our kernel holding the device's bytes, reads WPG
+// drawings through the drawing library's C API (wpgdraw/wpgdraw.h), and writes WPG 1 files
+// through fltSave with wpg encode's color rule.
 //
 // Contract: read() gives Format_Indexed8 at the file's size with the file's colors (grays for a
 // file without a color map) and its resolution as dots per meter, then applies ClipRect and
 // ScaledSize (the clip in the file's pixels, the scale after it, as Qt's own handlers do).
-// A file past the pixel limit (268435456 pixels; WPG_MAX_PIXELS raises or lowers it, 0 lifts
+// A drawing is rendered at ScaledSize when one is set, else at 96 dpi (Size), as Format_ARGB32
+// on a transparent page, the pixels `wpg decode --width W --height H` gives; ClipRect cuts that
+// render. A file past the pixel limit (268435456 pixels; WPG_MAX_PIXELS raises or lowers it, 0 lifts
 // it) is refused before anything is allocated. write() refuses an image with more colors than
 // the depth asked for ("depth" through QImageWriter::setSubType, "1", "4" or "8") holds, naming
 // the count. Every failure leaves a message in errorString() and says it as a qWarning, the
@@ -18,6 +21,8 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+#include "wpgdraw/wpgdraw.h"
 
 class WpgImageHandler : public QImageIOHandler {
 public:
@@ -36,6 +41,7 @@ private:
     // read() and write() without the warning Qt programs see on failure.
     bool Read(QImage* image);
     bool Write(const QImage& image);
+    bool ReadDrawing(const wpgdraw_drawing* drawing, QImage* image);
     bool ReadHeader() const;
 
     QSize scaled_size_;

@@ -20,7 +20,7 @@ cmake --build "$build" -j "${WPG_JOBS:-2}" --target "${targets[@]}"
 logs="$root/$build/valgrind"
 rm -rf "$logs" && mkdir -p "$logs"
 memcheck=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect
-          --errors-for-leak-kinds=definite,indirect --suppressions="$root/tests/suppressions/memcheck.supp"
+          --errors-for-leak-kinds=definite,indirect --suppressions="$root/tests/e2e/memcheck.supp"
           --log-file="$logs/%p.log")
 failed=0
 
@@ -62,9 +62,10 @@ for target in "${replays[@]}"; do
   run "$build/bin/${target}_replay" "${inputs[@]}"
 done
 
-# The drawing library's C test (its wpg runs, outside memcheck, are the references).
+# The drawing library's C test (its wpg runs, outside memcheck, are the references: the forks
+# that start them write no logs of their own).
 status=0
-"${memcheck[@]}" "$build/bin/wpgdraw_test" "$root/$build/bin/wpg" "$root/../shared/samples" "$root/samples" \
+"${memcheck[@]}" --child-silent-after-fork=yes "$build/bin/wpgdraw_test" "$root/$build/bin/wpg" "$root/../shared/samples" "$root/samples" \
   "$logs/wpgdraw-scratch" > "$logs/wpgdraw_test.out" 2>&1 || status=$?
 case "$status" in
   0) echo "drawing library C test: passed under memcheck" ;;

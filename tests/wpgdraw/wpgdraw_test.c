@@ -6,6 +6,7 @@
  */
 #define _POSIX_C_SOURCE 200809L
 #include <dirent.h>
+#include <pthread.h>
 #include <png.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -245,6 +246,50 @@ static void Refusals(const char* tree_samples) {
     CHECK(wpgdraw_status_text(WPGDRAW_RASTER)[0] != '\0' && wpgdraw_status_text((wpgdraw_status)99)[0] != '\0', "words");
 }
 
+/* One drawing (with text) rendered on several threads at once: each gets the pixels one thread alone gets. */
+struct Renderer {
+    const wpgdraw_drawing* drawing;
+    uint32_t width, height;
+    unsigned char* rgba;
+    wpgdraw_status status;
+};
+
+static void* RenderOnThread(void* context) {
+    struct Renderer* r = (struct Renderer*)context;
+    r->status = wpgdraw_render_rgba(r->drawing, r->width, r->height, r->rgba, (size_t)r->width * 4);
+    return NULL;
+}
+
+static void Threads(const char* drawing_path) {
+    size_t size;
+    unsigned char* bytes = ReadAll(drawing_path, &size);
+    wpgdraw_drawing* d = NULL;
+    if (bytes == NULL || wpgdraw_open(bytes, size, &d, NULL, 0) != WPGDRAW_OK) {
+        CHECK(0, "%s does not open", drawing_path);
+        free(bytes);
+        return;
+    }
+    free(bytes);
+    enum { THREADS = 4 };
+    struct Renderer renders[THREADS + 1];
+    pthread_t threads[THREADS];
+    for (int i = 0; i <= THREADS; ++i) {
+        renders[i].drawing = d;
+        renders[i].width = 150;
+        renders[i].height = 100;
+        renders[i].rgba = malloc((size_t)150 * 100 * 4);
+    }
+    RenderOnThread(&renders[THREADS]);
+    for (int i = 0; i < THREADS; ++i) pthread_create(&threads[i], NULL, RenderOnThread, &renders[i]);
+    for (int i = 0; i < THREADS; ++i) {
+        pthread_join(threads[i], NULL);
+        CHECK(renders[i].status == WPGDRAW_OK && memcmp(renders[i].rgba, renders[THREADS].rgba, (size_t)150 * 100 * 4) == 0,
+              "thread %d's render differs from one alone", i);
+    }
+    for (int i = 0; i <= THREADS; ++i) free(renders[i].rgba);
+    wpgdraw_free(d);
+}
+
 static void PixelLimit(const char* drawing_path) {
     size_t size;
     unsigned char* bytes = ReadAll(drawing_path, &size);
@@ -310,6 +355,10 @@ int main(int argc, char** argv) {
         return 77;
     }
     PixelLimit(first);
+    /* Text reaches pango and fontconfig, the least obviously thread-safe part of a render. */
+    char text[4096 + 64];
+    snprintf(text, sizeof text, "%s/drawings/BORDERS-BUS.WPG", argv[2]);
+    Threads(text);
     printf("%d drawings, %d failures\n", files, failures);
     return failures == 0 ? 0 : 1;
 }

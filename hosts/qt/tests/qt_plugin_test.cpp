@@ -1,7 +1,9 @@
 // The Qt plugin as Qt programs use it: QImageReader and QImageWriter with the plugin found in a
 // plugin folder. Every sample reads to the pixels `wpg decode` gives; Size, ScaledSize and
 // ClipRect behave as Qt's own handlers do; damaged files and mutants fail cleanly; a write
-// reads back to the same pixels and an image the depth cannot hold is refused.
+// reads back to the same pixels and an image the depth cannot hold is refused. Every shared
+// drawing reads to the pixels `wpg decode --width W --height H -o x.png` gives, at 96 dpi
+// unless ScaledSize asks for another size.
 // Arguments: the plugin folder (holding imageformats/), the project root, the wpg tool.
 #include <stdio.h>
 #include <stdlib.h>
@@ -62,6 +64,27 @@ QImage Decoded(const QString& wpg, const QString& file, const QTemporaryDir& dir
     return Rgb(QImage(out, "PPM"));
 }
 
+// Whether wpg takes the file for a drawing.
+bool IsDrawing(const QString& wpg, const QString& file) {
+    QProcess tool;
+    tool.start(wpg, {"info", "--json", file});
+    tool.waitForFinished(60000);
+    return tool.readAllStandardOutput().contains("\"kind\": \"drawing\"");
+}
+
+// What `wpg decode` renders for a drawing as straight ARGB32, at its 96 dpi or at size.
+QImage Rendered(const QString& wpg, const QString& file, const QTemporaryDir& dir, QSize size = QSize()) {
+    const QString out = dir.filePath("rendered.png");
+    QFile::remove(out);
+    QStringList arguments = {"decode", file, "-o", out};
+    if (size.isValid()) arguments << "--width" << QString::number(size.width()) << "--height" << QString::number(size.height());
+    QProcess tool;
+    tool.start(wpg, arguments);
+    tool.waitForFinished(60000);
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) return QImage();
+    return QImage(out, "PNG").convertToFormat(QImage::Format_ARGB32);
+}
+
 // A seeded xorshift, so that every run tries the same mutants.
 uint32_t Next(uint32_t* state) {
     *state ^= *state << 13;
@@ -100,6 +123,46 @@ int main(int argc, char** argv) {
         }
     } else {
         printf("../shared/samples not found: the third-party samples are skipped\n");
+    }
+
+    QStringList drawings;
+    if (QDir(shared).exists()) {
+        for (const QString& name : QDir(shared + "/drawings").entryList({"*.WPG"}, QDir::Files, QDir::Name)) {
+            drawings << shared + "/drawings/" + name;
+        }
+    }
+    for (const QString& file : files) {
+        if (IsDrawing(wpg, file)) drawings << file;
+    }
+    for (const QString& file : drawings) {
+        files.removeAll(file);
+        QFile in(file);
+        in.open(QIODevice::ReadOnly);
+        const QByteArray bytes = in.readAll();
+        const QImage expected = Rendered(wpg, file, dir);
+        Check(!expected.isNull(), file + ": wpg renders the drawing");
+        const QImage image = Read(bytes);
+        Check(image.format() == QImage::Format_ARGB32, file + ": a drawing reads as ARGB32");
+        Check(image == expected, file + ": the plugin's page at 96 dpi is wpg decode's");
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        Check(reader.size() == expected.size(), file + ": Size is the page at 96 dpi");
+        // A thumbnail is rendered straight at its size, stretched as asked.
+        const QSize thumbnail(128, 128 * expected.height() / expected.width() + 3);
+        Check(Read(bytes, thumbnail) == Rendered(wpg, file, dir, thumbnail), file + ": ScaledSize is wpg's --width/--height");
+        const QRect clip(expected.width() / 4, expected.height() / 3, expected.width() / 2 + 1, expected.height() / 3 + 1);
+        Check(Read(bytes, QSize(), clip) == expected.copy(clip), file + ": ClipRect of the page");
+        // Damage at thumbnail size: cuts and mutants fail cleanly or draw, never crash.
+        for (int cut = 0; cut < bytes.size(); cut += 1 + bytes.size() / 13) Read(bytes.left(cut), QSize(32, 32));
+        uint32_t state = 0x9E3779B9u;
+        for (int mutant = 0; mutant < 16; ++mutant) {
+            QByteArray changed = bytes;
+            const int flips = 1 + (int)(Next(&state) % 8);
+            for (int i = 0; i < flips; ++i) changed[(int)(Next(&state) % (uint32_t)changed.size())] = (char)Next(&state);
+            Read(changed, QSize(32, 32));
+        }
     }
 
     for (const QString& file : files) {
@@ -172,6 +235,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%d checks failed\n", failures);
         return 1;
     }
-    printf("Qt plugin: %d files read as wpg decode reads them; %d failures said why\n", (int)files.size(), warnings);
+    printf("Qt plugin: %d raster files and %d drawings read as wpg decode reads them; %d failures said why\n",
+           (int)files.size(), (int)drawings.size(), warnings);
     return 0;
 }
