@@ -40,6 +40,8 @@ as_root dpkg -i "$package" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fa
 cp samples/poster4.wpg "$work/poster4.wpg"
 wpg2=$(ls ../shared/samples/wpg2/real/*.WPG 2> /dev/null | head -n 1 || true)
 [ -n "$wpg2" ] && cp "$wpg2" "$work/real2.wpg"
+drawing=../shared/samples/drawings/BORDERS-BUS.WPG
+[ -f "$drawing" ] && cp "$drawing" "$work/bus.wpg"
 chmod -R a+rX "$work"
 
 # A fresh shell: no WPG_*, no PYTHONPATH, no XDG_*, no GDK_PIXBUF_*, no QT_* but the offscreen platform.
@@ -62,8 +64,14 @@ check "Pillow in /usr/bin/python3" "/usr/bin/python3 -c 'import pillow_wpg; from
 check "Qt program" "$build/bin/wpg_qt_read $work/poster4.wpg"
 check "man -w wpg" "man -w wpg"
 check "bash completion" "test -f /usr/share/bash-completion/completions/wpg"
-check "pkg-config" "pkg-config --cflags --libs wpgfilter"
+check "pkg-config" "pkg-config --cflags --libs wpgfilter wpgdraw"
 check "MIME type of a .wpg" "test \"\$(xdg-mime query filetype $work/poster4.wpg 2>/dev/null || gio info -a standard::content-type $work/poster4.wpg 2>/dev/null | sed -n 's/.*content-type: //p')\" != ''"
+if [ -f "$work/bus.wpg" ]; then
+  check "a drawing to SVG and PNG" "wpg decode $work/bus.wpg -o $work/bus.svg && wpg decode $work/bus.wpg --width 200 -o $work/bus.png && test -s $work/bus.png"
+  check "a drawing through the thumbnailer" "gdk-pixbuf-thumbnailer -s 128 $work/bus.wpg $work/bus-thumb.png && test -s $work/bus-thumb.png"
+  check "a drawing through Pillow" "/usr/bin/python3 -c 'import pillow_wpg; from PIL import Image; im = Image.open(\"$work/bus.wpg\"); im.load(); print(im.mode, im.size, im.info[\"wpg_kind\"])'"
+  check "a drawing through Qt" "$build/bin/wpg_qt_read $work/bus.wpg"
+fi
 if [ -f "$work/real2.wpg" ]; then
   check "WPG 2 through wpg" "wpg decode $work/real2.wpg -o $work/real2.png"
   check "WPG 2 through Qt" "$build/bin/wpg_qt_read $work/real2.wpg"
