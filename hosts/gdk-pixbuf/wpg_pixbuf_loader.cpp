@@ -446,7 +446,10 @@ G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
         {(char*)"\xFFWPC", nullptr, 100},
         {nullptr, nullptr, 0},
     };
-    static const gchar* mime_types[] = {"image/x-wpg", "application/x-wpg", nullptr};
+    // shared-mime-info's own types: application/x-wpg by the name, and by the bytes alone (how
+    // gdk-pixbuf sniffs) the WordPerfect family's, which fltInfo tells from documents by its
+    // file type: a document given here is refused as no WPG raster, never misread.
+    static const gchar* mime_types[] = {"image/x-wpg", "application/x-wpg", "application/vnd.wordperfect", nullptr};
     static const gchar* extensions[] = {"wpg", nullptr};
     info->name = (gchar*)"wpg";
     info->signature = signature;
