@@ -1,5 +1,5 @@
 // The gdk-pixbuf loader on arbitrary bytes, through GdkPixbufLoader as an application feeds it:
-// written in chunks whose sizes the input picks, perhaps cut short, perhaps with a size asked
+// written in chunks whose sizes the input picks (the first 32 writes), perhaps cut short, perhaps with a size asked
 // for (gdk_pixbuf_loader_set_size before the bytes, or from the size-prepared signal), then
 // closed. Every failure is a GError; a pixbuf is 8-bit RGB at the size asked for, and with no
 // size asked it has the same pixels as the loader's whole-file load of the same bytes.
@@ -22,6 +22,7 @@
 
 namespace {
 
+enum { FIRST_CHOSEN_WRITES = 32 };
 const guint kChunkSizes[] = {1, 2, 3, 5, 7, 16, 17, 64, 255, 256, 1000, 1024, 4095, 4096, 9000, 65536};
 // Small images keep each run short; the limit itself is the loader's tests'.
 const char kFuzzMaxPixels[] = "1048576";
@@ -167,7 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GError* error = nullptr;
     bool ok = true;
     for (size_t at = 0, turn = 0; ok && at < given; ++turn) {
-        const size_t step = chunks[turn % 4] < given - at ? chunks[turn % 4] : given - at;
+        // The chosen sizes for the first writes, over the header and the size's handover; the
+        // rest in 4 KiB pieces, so that an input costs a few dozen handovers at most.
+        const guint chunk = turn < FIRST_CHOSEN_WRITES ? chunks[turn % 4] : 4096;
+        const size_t step = chunk < given - at ? chunk : given - at;
         ok = gdk_pixbuf_loader_write(loader, data + at, step, &error);
         if (!ok) RequireError(error);
         at += step;
