@@ -10,10 +10,10 @@
 // and size-prepared), and only then makes the pixbuf: at that size when it is a reduction,
 // rows then scaled as they arrive (row_scaler.h), else at the file's. Rows are expanded to RGB
 // into the pixbuf as the module delivers them, and each increment ends with one area_updated
-// for the band of rows it completed. A whole-file load runs the
-// module on the caller's thread over the file's bytes. A loaded pixbuf carries the file's
-// resolution as the "x-dpi" and "y-dpi" options, as gdk-pixbuf's PNG loader does, so that a
-// save passes it on (a reduced one carries none: its resolution is no longer the file's). Saving is wpg_pixbuf_saver's.
+// for the band of rows it completed. A whole-file load runs the module on the caller's thread
+// over the file's bytes. A loaded pixbuf carries the file's resolution as the "x-dpi" and
+// "y-dpi" options, as gdk-pixbuf's PNG loader does, so that a save passes it on; a reduced one
+// carries none, as its resolution is no longer the file's. Saving is wpg_pixbuf_saver's.
 #include <stdio.h>
 #include <string.h>
 

@@ -242,6 +242,11 @@ static int Scaled(const char* path, const char* ppm, int width, int height, cons
               "%s: sizes %d x %d and %d x %d, wanted %d x %d", path, gdk_pixbuf_get_width(streamed),
               gdk_pixbuf_get_height(streamed), gdk_pixbuf_get_width(at_scale), gdk_pixbuf_get_height(at_scale),
               width, height);
+        /* A reduction's resolution is no longer the file's: it carries none. */
+        if (width < full_width || height < full_height) {
+            CHECK(gdk_pixbuf_get_option(streamed, "x-dpi") == NULL && gdk_pixbuf_get_option(streamed, "y-dpi") == NULL,
+                  "%s: a reduction carries a resolution", path);
+        }
         if (failures == 0) {
             CHECK(MostDifferent(streamed, at_scale) == 0, "%s: the two loads differ", path);
             differ = MostDifferent(streamed, reference);

@@ -67,6 +67,7 @@ for size in "120 90" "128 96" "600 450" "17 13" "1 900" "1200 1"; do
   scaled "$work/noise8.wpg" $size tiles:2
 done
 scaled "$work/white-first1.wpg" 33 11 nearest:0
+scaled "$work/white-first1.wpg" 11 5 tiles:2      # 300 dpi in the file, none in the reduction
 scaled "$work/white-first1.wpg" 66 22 none
 
 # Saves: the same bytes as `wpg encode` of a PNG with the same pixels and dpi.
