@@ -70,6 +70,19 @@ scaled "$work/white-first1.wpg" 33 11 nearest:0
 scaled "$work/white-first1.wpg" 11 5 tiles:2      # 300 dpi in the file, none in the reduction
 scaled "$work/white-first1.wpg" 66 22 none
 
+# WPG 2 rasters through the second module: the third-party samples, by path.
+wpg2="$source/../shared/samples/wpg2"
+if [ -d "$wpg2" ]; then
+  for file in "$wpg2"/*.wpg; do
+    ppm="$work/$(basename "$file").ppm"
+    "$bin/wpg" decode "$file" -o "$ppm" 2>/dev/null
+    run good "$file" "$ppm" 7
+    run scaled "$file" "$ppm" 16 16 tiles:2
+  done
+else
+  echo "WPG 2 samples: skipped (no ../shared beside the source)"
+fi
+
 # Saves: the same bytes as `wpg encode` of a PNG with the same pixels and dpi.
 saved() {  # saved IN [KEY=VALUE...]: save IN, encode its PNG twin, compare
   local in="$1" depth=()
