@@ -11,7 +11,10 @@
 // rows then scaled as they arrive (row_scaler.h), else at the file's. Rows are expanded to RGB
 // into the pixbuf as the module delivers them, and each increment ends with one area_updated
 // for the band of rows it completed. A whole-file load runs the module on the caller's thread
-// over the file's bytes. A loaded pixbuf carries the file's resolution as the "x-dpi" and
+// over the file's bytes. Drawings (pixbuf_drawing.h) are rendered from the whole file at the
+// size asked, at stop_load for incremental loads, which gather the bytes until then as
+// gdk-pixbuf's SVG loader does; an incremental load starts the module's thread only once the
+// first bytes are known to be a raster's. A loaded pixbuf carries the file's resolution as the "x-dpi" and
 // "y-dpi" options, as gdk-pixbuf's PNG loader does, so that a save passes it on; a reduced one
 // carries none, as its resolution is no longer the file's. Saving is wpg_pixbuf_saver's.
 #include <stdio.h>
@@ -32,6 +35,7 @@
 #include "wpgfilter/host_records.h"
 #include "wpgfilter/result_codes.h"
 #include "platform/host/pixel_limit.h"
+#include "hosts/gdk-pixbuf/pixbuf_drawing.h"
 #include "hosts/gdk-pixbuf/row_scaler.h"
 #include "hosts/gdk-pixbuf/wpg_modules.h"
 #include "hosts/gdk-pixbuf/wpg_pixbuf_saver.h"
@@ -81,6 +85,11 @@ struct WpgLoad {
     bool scaling = false;
     RowScaler scaler;
     std::vector<uint8_t> row;  // one source row in RGB, for the scaler
+
+    // An incremental load's bytes until they are known to be a raster's, and all of a drawing's.
+    PixbufBytesKind kind = PIXBUF_BYTES_UNDECIDED;
+    bool streaming = false;    // the module's thread runs
+    std::vector<uint8_t> gathered;
 };
 
 void Fail(WpgLoad* load, GdkPixbufError code, const std::string& why) {
@@ -357,6 +366,12 @@ gpointer BeginLoad(GdkPixbufModuleSizeFunc size_func, GdkPixbufModulePreparedFun
     load->prepared_func = prepared_func;
     load->updated_func = updated_func;
     load->user_data = user_data;
+    return load;
+}
+
+// The raster path of an incremental load: the module's thread over the bytes gathered so far.
+void StartStreaming(WpgLoad* load) {
+    load->streaming = true;
     load->decoder = std::thread([load] {
         Decode(load, STREAM_READ_SIZE, true);
         // Wakes the caller waiting for the module to want bytes: it never will again.
@@ -367,11 +382,50 @@ gpointer BeginLoad(GdkPixbufModuleSizeFunc size_func, GdkPixbufModulePreparedFun
         }
         load->changed.notify_all();
     });
-    return load;
+    if (!load->gathered.empty()) {
+        KernelMemoryFileAppend(load->name.c_str(), load->gathered.data(), (uint32_t)load->gathered.size());
+        KernelMemoryFileWaitForReader(load->name.c_str());
+        Report(load);
+    }
+    std::vector<uint8_t>().swap(load->gathered);
+}
+
+void GatherSize(int* width, int* height, void* context) {
+    WpgLoad* load = (WpgLoad*)context;
+    if (load->size_func != nullptr) load->size_func(width, height, load->user_data);
+}
+
+// An incremental load's drawing once every byte is there: prepared and updated in one go.
+// PIXBUF_DRAWING_RASTER leaves the bytes to the module's thread.
+PixbufDrawingResult FinishDrawing(WpgLoad* load, GError** error) {
+    GdkPixbuf* pixbuf = nullptr;
+    const PixbufDrawingResult result =
+        RenderPixbufDrawing(load->gathered.data(), load->gathered.size(), GatherSize, load, &pixbuf, error);
+    if (result != PIXBUF_DRAWING_DONE) return result;
+    if (load->prepared_func != nullptr) load->prepared_func(pixbuf, nullptr, load->user_data);
+    if (load->updated_func != nullptr) {
+        load->updated_func(pixbuf, 0, 0, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), load->user_data);
+    }
+    g_object_unref(pixbuf);
+    return result;
 }
 
 gboolean LoadIncrement(gpointer context, const guchar* bytes, guint size, GError** error) {
     WpgLoad* load = (WpgLoad*)context;
+    if (!load->streaming) {
+        try {
+            load->gathered.insert(load->gathered.end(), bytes, bytes + size);
+        } catch (const std::bad_alloc&) {
+            g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+                                "WPG: not enough memory to gather the file");
+            return FALSE;
+        }
+        if (load->kind == PIXBUF_BYTES_UNDECIDED) {
+            load->kind = ClassifyPixbufBytes(load->gathered.data(), load->gathered.size(), false);
+        }
+        if (load->kind == PIXBUF_BYTES_RASTER) StartStreaming(load);
+        return !TakeFailure(load, error);
+    }
     if (TakeFailure(load, error)) return FALSE;
     // Once the module has finished, bytes after the bitmap are of no use: the append fails.
     KernelMemoryFileAppend(load->name.c_str(), bytes, size);
@@ -382,6 +436,14 @@ gboolean LoadIncrement(gpointer context, const guchar* bytes, guint size, GError
 
 gboolean StopLoad(gpointer context, GError** error) {
     WpgLoad* load = (WpgLoad*)context;
+    if (!load->streaming) {
+        const PixbufDrawingResult drawn = FinishDrawing(load, error);
+        if (drawn != PIXBUF_DRAWING_RASTER) {
+            FreeLoad(load);
+            return drawn == PIXBUF_DRAWING_DONE;
+        }
+        StartStreaming(load);
+    }
     KernelMemoryFileEnd(load->name.c_str());
     // With every byte given, the module may yet come to want the size: asked here.
     bool size_due;
@@ -409,6 +471,11 @@ GdkPixbuf* LoadFile(FILE* file, GError** error) {
     size_t count;
     while (read && (count = fread(chunk, 1, sizeof chunk, file)) > 0) {
         read = KernelMemoryFileAppend(load->name.c_str(), chunk, (uint32_t)count) == 1;
+        try {
+            if (read) load->gathered.insert(load->gathered.end(), chunk, chunk + count);
+        } catch (const std::bad_alloc&) {
+            read = false;
+        }
     }
     if (!read || ferror(file)) {
         g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED,
@@ -417,8 +484,14 @@ GdkPixbuf* LoadFile(FILE* file, GError** error) {
         return nullptr;
     }
     KernelMemoryFileEnd(load->name.c_str());
-    Decode(load, FILE_READ_SIZE, false);
     GdkPixbuf* pixbuf = nullptr;
+    const PixbufDrawingResult drawn = RenderPixbufDrawing(load->gathered.data(), load->gathered.size(), nullptr,
+                                                          nullptr, &pixbuf, error);
+    if (drawn != PIXBUF_DRAWING_RASTER) {
+        FreeLoad(load);
+        return pixbuf;
+    }
+    Decode(load, FILE_READ_SIZE, false);
     if (!TakeFailure(load, error)) {
         pixbuf = load->pixbuf;
         load->pixbuf = nullptr;
@@ -453,10 +526,11 @@ G_MODULE_EXPORT void fill_info(GdkPixbufFormat* info) {
     static const gchar* extensions[] = {"wpg", nullptr};
     info->name = (gchar*)"wpg";
     info->signature = signature;
-    info->description = (gchar*)"WordPerfect Graphics raster";
+    info->description = (gchar*)"WordPerfect Graphics";
     info->mime_types = (gchar**)mime_types;
     info->extensions = (gchar**)extensions;
-    info->flags = GDK_PIXBUF_FORMAT_WRITABLE | GDK_PIXBUF_FORMAT_THREADSAFE;
+    // Drawings render at any size asked; rasters are scaled by gdk-pixbuf as before.
+    info->flags = GDK_PIXBUF_FORMAT_WRITABLE | GDK_PIXBUF_FORMAT_SCALABLE | GDK_PIXBUF_FORMAT_THREADSAFE;
     info->license = nullptr;
 }
 
