@@ -1,5 +1,9 @@
 #include "hosts/gdk-pixbuf/pixbuf_drawing.h"
 
+#include <string.h>
+
+#include <stdlib.h>
+
 #include <string>
 
 #define GDK_PIXBUF_ENABLE_BACKEND
@@ -32,17 +36,28 @@ void SetError(GError** error, GdkPixbufError code, const std::string& why) {
     g_set_error_literal(error, GDK_PIXBUF_ERROR, code, ("WPG: " + why).c_str());
 }
 
+// WPG_PIXBUF_BITMAP=1: the first bitmap of every file, drawings' placed ones too, as before.
+bool BitmapsOnly() {
+    const char* value = getenv("WPG_PIXBUF_BITMAP");
+    return value != nullptr && strcmp(value, "1") == 0;
+}
+
+// Header offset 9: the file type, 16 for graphics (documents share the signature).
+enum { WPG_FILE_TYPE_AT = 9, WPG_FILE_TYPE_GRAPHICS = 0x16 };
+
 }  // namespace
 
 PixbufBytesKind ClassifyPixbufBytes(const uint8_t* bytes, size_t size, bool complete) {
+    if (BitmapsOnly()) return PIXBUF_BYTES_RASTER;
     const WpgHeader header = ReadWpgHeader(bytes, size);
     if (!header.complete) return complete ? PIXBUF_BYTES_RASTER : PIXBUF_BYTES_UNDECIDED;
-    if (header.signature != WPG_SIGNATURE_WPG || (header.version != 1 && header.version != 2)) {
+    if (header.signature != WPG_SIGNATURE_WPG || (header.version != 1 && header.version != 2) ||
+        bytes[WPG_FILE_TYPE_AT] != WPG_FILE_TYPE_GRAPHICS) {
         return PIXBUF_BYTES_RASTER;
     }
     WpgWalk walk = StartWpgWalk(header);
     for (;;) {
-        if (walk.offset >= size) return complete ? PIXBUF_BYTES_DRAWING : PIXBUF_BYTES_UNDECIDED;
+        if (walk.offset >= size) return complete ? PIXBUF_BYTES_RASTER : PIXBUF_BYTES_UNDECIDED;
         const uint8_t* at = bytes + walk.offset;
         const size_t left = size - (size_t)walk.offset;
         // A version 2 record's type follows its class byte.
@@ -52,7 +67,7 @@ PixbufBytesKind ClassifyPixbufBytes(const uint8_t* bytes, size_t size, bool comp
             case WPG_STEP_NEXT: continue;
             case WPG_STEP_BITMAP: return PIXBUF_BYTES_RASTER;
             case WPG_STEP_END: return PIXBUF_BYTES_DRAWING;
-            case WPG_STEP_SHORT: return complete ? PIXBUF_BYTES_DRAWING : PIXBUF_BYTES_UNDECIDED;
+            case WPG_STEP_SHORT: return complete ? PIXBUF_BYTES_RASTER : PIXBUF_BYTES_UNDECIDED;
         }
     }
 }
@@ -60,10 +75,15 @@ PixbufBytesKind ClassifyPixbufBytes(const uint8_t* bytes, size_t size, bool comp
 PixbufDrawingResult RenderPixbufDrawing(const uint8_t* bytes, size_t size, PixbufSizeFunc size_func,
                                         void* user_data, GdkPixbuf** pixbuf, GError** error) {
     *pixbuf = nullptr;
+    if (BitmapsOnly()) return PIXBUF_DRAWING_RASTER;
     wpgdraw_drawing* drawing = nullptr;
     char line[ERROR_LINE] = "";
     wpgdraw_status status = wpgdraw_open(bytes, size, &drawing, line, sizeof line);
     if (status == WPGDRAW_RASTER || status == WPGDRAW_NOT_WPG) return PIXBUF_DRAWING_RASTER;
+    // A damaged file with no drawing object before its first bitmap is the modules' to refuse.
+    if (status == WPGDRAW_DAMAGED && ClassifyPixbufBytes(bytes, size, true) != PIXBUF_BYTES_DRAWING) {
+        return PIXBUF_DRAWING_RASTER;
+    }
     if (status != WPGDRAW_OK) {
         SetError(error, status == WPGDRAW_NO_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY : GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
                  line[0] != '\0' ? line : wpgdraw_status_text(status));

@@ -4,10 +4,14 @@
 // Contract:
 // - ClassifyPixbufBytes walks the records a file's first bytes hold: a drawing object before
 //   any bitmap is a drawing, a bitmap with none before it a raster (streamed as now), and a
-//   picture that ends with no bitmap a drawing; undecided while the records run past the bytes.
+//   picture that ends with no bitmap a drawing; undecided while the records run past the bytes
+//   (complete: the modules', a raster).
 // - RenderPixbufDrawing opens the whole file; a file the library calls raster or no WPG is
-//   PIXBUF_DRAWING_RASTER, left to the modules. Otherwise the page at 96 dpi is offered to
+//   PIXBUF_DRAWING_RASTER, left to the modules, as is a damaged one with no drawing object
+//   before its first bitmap. Otherwise the page at 96 dpi is offered to
 //   size_func (when given), bounded by the pixel limit, and rendered straight at that size.
+// - WPG_PIXBUF_BITMAP=1 in the environment leaves every file to the modules: a drawing's first
+//   placed bitmap, as the loader gave before it read drawings.
 #ifndef WPG_HOSTS_GDK_PIXBUF_PIXBUF_DRAWING_H
 #define WPG_HOSTS_GDK_PIXBUF_PIXBUF_DRAWING_H
 
