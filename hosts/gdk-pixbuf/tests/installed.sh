@@ -45,3 +45,17 @@ assert GdkPixbuf.Pixbuf.new_from_file(thumbnail).get_width() == 64
 print(f"installed: the bytes are {by_bytes}, the name {by_name}; the loader claims {claimed}, "
       f"the thumbnailer entry {listed}")
 PY
+# A drawing through the installed drawing library (found from the loader's run path): a WPG 1
+# page of 1 x 0.5 inch with one rectangle, thumbnailed at 64 as an RGBA 64 x 32.
+printf '\377WPC\020\0\0\0\001\026\001\0\0\0\0\0' > "$work/box.wpg"
+printf '\017\006\001\0\260\004\130\002\001\002\001\004\007\010\0\0\0\0\130\002\054\001\020\0' >> "$work/box.wpg"
+fresh gdk-pixbuf-thumbnailer -s 64 "$work/box.wpg" "$work/box.png"
+fresh /usr/bin/python3 - "$work/box.png" <<'PY'
+import sys
+import gi
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf
+pixbuf = GdkPixbuf.Pixbuf.new_from_file(sys.argv[1])
+assert (pixbuf.get_width(), pixbuf.get_height(), pixbuf.get_has_alpha()) == (64, 32, True), pixbuf
+print("installed: a drawing thumbnailed at 64 x 32, RGBA")
+PY
