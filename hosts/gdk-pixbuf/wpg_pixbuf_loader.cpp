@@ -89,6 +89,7 @@ struct WpgLoad {
     // An incremental load's bytes until they are known to be a raster's, and all of a drawing's.
     PixbufBytesKind kind = PIXBUF_BYTES_UNDECIDED;
     bool streaming = false;    // the module's thread runs
+    size_t next_classify = 0;  // the gathered size at which the records are walked again
     std::vector<uint8_t> gathered;
 };
 
@@ -420,8 +421,10 @@ gboolean LoadIncrement(gpointer context, const guchar* bytes, guint size, GError
                                 "WPG: not enough memory to gather the file");
             return FALSE;
         }
-        if (load->kind == PIXBUF_BYTES_UNDECIDED) {
+        // Walked again only once the bytes have grown by half, so tiny increments cost linear time.
+        if (load->kind == PIXBUF_BYTES_UNDECIDED && load->gathered.size() >= load->next_classify) {
             load->kind = ClassifyPixbufBytes(load->gathered.data(), load->gathered.size(), false);
+            load->next_classify = load->gathered.size() + load->gathered.size() / 2 + 32;
         }
         if (load->kind == PIXBUF_BYTES_RASTER) StartStreaming(load);
         return !TakeFailure(load, error);

@@ -31,7 +31,11 @@ run format "$work/gradient8.wpg"
 for file in "$work"/*.wpg; do
   case "$(basename "$file")" in bad-*) continue ;; esac
   "$bin/wpg" decode "$file" -o "$file.ppm" 2>/dev/null
-  run good "$file" "$file.ppm" 4096
+  run good "$file" "$file.ppm" 4096 | tee "$work/bands.txt"
+  # Rasters stream in the same bands as when the loader took every file for one (WPG_PIXBUF_BITMAP).
+  if [ -z "${WPG_RUN_UNDER:-}" ]; then
+    WPG_PIXBUF_BITMAP=1 run good "$file" "$file.ppm" 4096 | cmp - "$work/bands.txt"
+  fi
 done
 run good "$work/noise8.wpg" "$work/noise8.wpg.ppm" 65536
 run bad "$work/bad-truncated.wpg" "truncated row data: the file ends before its last row (result -9)"
