@@ -1,7 +1,7 @@
 // The gdk-pixbuf loader on arbitrary bytes, through GdkPixbufLoader as an application feeds it:
 // written in chunks whose sizes the input picks (the first 32 writes), perhaps cut short, perhaps with a size asked
 // for (gdk_pixbuf_loader_set_size before the bytes, or from the size-prepared signal), then
-// closed. Every failure is a GError; a pixbuf is 8-bit RGB at the size asked for, and with no
+// closed. Every failure is a GError; a pixbuf is 8-bit RGB (RGBA: a drawing) at the size asked for, and with no
 // size asked it has the same pixels as the loader's whole-file load of the same bytes.
 //
 // Input: the file, then (read from the end) the size way, two words of size, the cut flag,
