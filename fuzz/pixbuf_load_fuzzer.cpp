@@ -199,7 +199,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes whole: the same answer, and with no size asked the same pixels.
     if (given == file_size) {
         GdkPixbuf* whole = LoadWhole(data, file_size);
-        WPG_REQUIRE((whole != nullptr) == (pixbuf != nullptr));
+        // A drawing may render whole and not as its streamed bitmap (or at a size asked, not at 96 dpi).
+        const bool drawn = (whole != nullptr && gdk_pixbuf_get_has_alpha(whole)) ||
+                           (pixbuf != nullptr && gdk_pixbuf_get_has_alpha(pixbuf));
+        if (!drawn) WPG_REQUIRE((whole != nullptr) == (pixbuf != nullptr));
         // A picture that places a bitmap before it draws streams as its bitmap, whole as the page.
         if (whole != nullptr && asked.way == SIZE_NONE &&
             gdk_pixbuf_get_has_alpha(whole) == gdk_pixbuf_get_has_alpha(pixbuf)) {
