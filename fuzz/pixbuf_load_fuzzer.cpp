@@ -196,15 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     wpgfuzz::Note("pixbuf load: file %zu bytes, %zu given in chunks of %u %u %u %u, size way %d: written %d, closed %d",
                   file_size, given, chunks[0], chunks[1], chunks[2], chunks[3], (int)asked.way, ok, closed);
-    // The same bytes whole: the same answer, and with no size asked the same pixels.
+    // The same bytes whole: with no size asked and the same kind of pixbuf, the same pixels.
     if (given == file_size) {
         GdkPixbuf* whole = LoadWhole(data, file_size);
-        // A drawing may render whole and not as its streamed bitmap (or at a size asked, not at 96 dpi).
-        const bool drawn = (whole != nullptr && gdk_pixbuf_get_has_alpha(whole)) ||
-                           (pixbuf != nullptr && gdk_pixbuf_get_has_alpha(pixbuf));
-        if (!drawn) WPG_REQUIRE((whole != nullptr) == (pixbuf != nullptr));
-        // A picture that places a bitmap before it draws streams as its bitmap, whole as the page.
-        if (whole != nullptr && asked.way == SIZE_NONE &&
+        // Success may differ: a picture that draws after a bitmap streams as the bitmap in pieces
+        // and renders whole as the page (or fails there: past the limit at 96 dpi, damaged).
+        if (whole != nullptr && pixbuf != nullptr && asked.way == SIZE_NONE &&
             gdk_pixbuf_get_has_alpha(whole) == gdk_pixbuf_get_has_alpha(pixbuf)) {
             WPG_REQUIRE(SamePixels(whole, pixbuf));
         }
