@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, address and undefined sanitizers) in build-fuzz
 # and runs them. Usage: scripts/fuzz.sh [seconds per target, default 600; 0 builds only] [target ...]
-# Targets: every fuzz/<target>_fuzzer.cpp (default all, run side by side at low priority);
+# Targets: every fuzz/<target>_fuzzer.cpp (default all, run side by side at low priority; pixbuf_load
+# only where gdk-pixbuf is);
 # scripts/fuzz.sh --dict (--max-len) TARGET prints a target's dictionary (longest input). New inputs
 # that widen coverage go to build-fuzz/corpus/<target>; findings to build-fuzz/findings/<target>,
 # and the run fails when any target found something. fuzz/found/<target> keeps what a long run found
@@ -26,6 +27,11 @@ shift || true
 targets=("$@")
 if [ "${#targets[@]}" -eq 0 ]; then
   for source in fuzz/*_fuzzer.cpp; do targets+=("$(basename "$source" _fuzzer.cpp)"); done
+  # The gdk-pixbuf loader's target is built only where gdk-pixbuf is.
+  if ! pkg-config --exists gdk-pixbuf-2.0; then
+    for i in "${!targets[@]}"; do [ "${targets[$i]}" = pixbuf_load ] && unset 'targets[i]'; done
+    targets=("${targets[@]}")
+  fi
 fi
 build="${WPG_FUZZ_BUILD:-build-fuzz}"
 logs="${WPG_FUZZ_LOGS:-$build/fuzz-logs}"
@@ -37,6 +43,8 @@ cmake --build "$build" -j "${WPG_JOBS:-2}" --target $(printf '%s_fuzzer ' "${tar
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+# fontconfig's process-long caches, which drawings with text reach through librsvg, are no leak of ours.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/e2e/lsan.supp:print_suppressions=0}"
 mkdir -p "$logs"
 pids=()
 for target in "${targets[@]}"; do

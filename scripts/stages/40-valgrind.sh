@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The command-line tool's end-to-end tests once more with every wpg run under valgrind
 # memcheck, then the example host over the samples, the fuzz replays over their corpora and
-# crashers, the drawing library's C test and the gdk-pixbuf loader's C test. Any memcheck error or leak in any run fails the stage.
+# crashers, the drawing library's C test and the gdk-pixbuf loader's C tests (rasters, drawings). Any memcheck error or leak in any run fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -12,7 +12,7 @@ targets=(wpg_example $(printf '%s_replay ' "${replays[@]}") wpg wpg_e2e_helper w
 # The gdk-pixbuf loader's C test, when gdk-pixbuf is there to build it against.
 pixbuf=0
 if pkg-config --exists gdk-pixbuf-2.0; then
-  targets+=(pixbufloader-wpg pixbufloader-wpg-tree pixbuf_load_test wpg)
+  targets+=(pixbufloader-wpg pixbufloader-wpg-tree pixbuf_load_test pixbuf_drawing_test wpg)
   pixbuf=1
 fi
 cmake --build "$build" -j "${WPG_JOBS:-2}" --target "${targets[@]}"
@@ -73,15 +73,21 @@ case "$status" in
   *) echo "drawing library C test: FAILED ($status)"; tail -n 20 "$logs/wpgdraw_test.out"; failed=1 ;;
 esac
 
-if [ "$pixbuf" = 1 ]; then
-  status=0
-  WPG_RUN_UNDER="${memcheck[*]}" bash hosts/gdk-pixbuf/tests/pixbuf_test.sh "$build" . \
-    > "$logs/gdk_pixbuf_loader.out" 2>&1 || status=$?
+# The gdk-pixbuf loader's test scripts, each running its C test under memcheck.
+pixbuf_script() {  # pixbuf_script NAME WORDS: hosts/gdk-pixbuf/tests/NAME.sh
+  local status=0
+  WPG_RUN_UNDER="${memcheck[*]}" bash "hosts/gdk-pixbuf/tests/$1.sh" "$build" . > "$logs/gdk_pixbuf_$1.out" 2>&1 ||
+    status=$?
   case "$status" in
-    0) echo "gdk-pixbuf loader C test: passed under memcheck" ;;
-    77) echo "gdk-pixbuf loader C test: skipped" ;;
-    *) echo "gdk-pixbuf loader C test: FAILED ($status)"; tail -n 20 "$logs/gdk_pixbuf_loader.out"; failed=1 ;;
+    0) echo "$2: passed under memcheck" ;;
+    77) echo "$2: skipped" ;;
+    *) echo "$2: FAILED ($status)"; tail -n 20 "$logs/gdk_pixbuf_$1.out"; failed=1 ;;
   esac
+}
+if [ "$pixbuf" = 1 ]; then
+  pixbuf_script pixbuf_test "gdk-pixbuf loader C test"
+  # On a few drawings and mutants: the script's own choice under memcheck.
+  pixbuf_script drawing_test "gdk-pixbuf drawings test"
 fi
 
 # Every process memcheck watched reports its errors in its own log.

@@ -5,6 +5,13 @@
  *                                              bytes at a time both give the PPM's pixels, and
  *                                              the loader's bands cover the rows in order
  *   pixbuf_load_test bad FILE.wpg WORDS        both loads fail in GDK_PIXBUF_ERROR, naming WORDS
+ *   pixbuf_load_test scaled FILE.wpg FILE.ppm W H HOW:MOST
+ *                                              a GdkPixbufLoader given the size W x H (set_size,
+ *                                              4 KiB at a time) and gdk_pixbuf_new_from_file_at_scale
+ *                                              (size-prepared) give the same W x H pixels, bands in
+ *                                              order, which differ from gdk-pixbuf's own scaling of
+ *                                              the PPM (HOW: tiles, its box filter, or nearest) by at
+ *                                              most MOST; HOW "none" compares with nothing
  *   pixbuf_load_test save IN OUT.wpg OUT.png [KEY=VALUE...]
  *                                              saves IN (any format gdk-pixbuf reads) as WPG with
  *                                              the options, to a file and to a buffer with the
@@ -86,13 +93,15 @@ static void OnUpdated(GdkPixbufLoader* loader, int x, int y, int width, int heig
     progress->bands++;
 }
 
-/* Feeds the file to a sniffing loader in pieces of step bytes; the pixbuf, or NULL with *error. */
-static GdkPixbuf* LoadIncrementally(const char* path, gsize step, Progress* progress, int* increments,
-                                    GError** error) {
+/* Feeds the file to a sniffing loader in pieces of step bytes, at the size asked for when
+ * width > 0; the pixbuf, or NULL with *error. */
+static GdkPixbuf* LoadIncrementallyAt(const char* path, gsize step, int width, int height, Progress* progress,
+                                      int* increments, GError** error) {
     gchar* data = NULL;
     gsize size = 0;
     if (!g_file_get_contents(path, &data, &size, error)) return NULL;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (width > 0) gdk_pixbuf_loader_set_size(loader, width, height);
     g_signal_connect(loader, "area-prepared", G_CALLBACK(OnPrepared), progress);
     g_signal_connect(loader, "area-updated", G_CALLBACK(OnUpdated), progress);
     gboolean ok = TRUE;
@@ -114,6 +123,11 @@ static GdkPixbuf* LoadIncrementally(const char* path, gsize step, Progress* prog
     return pixbuf;
 }
 
+static GdkPixbuf* LoadIncrementally(const char* path, gsize step, Progress* progress, int* increments,
+                                    GError** error) {
+    return LoadIncrementallyAt(path, step, 0, 0, progress, increments, error);
+}
+
 static int Format(const char* path) {
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path, NULL, NULL);
     CHECK(format != NULL, "%s: no format", path);
@@ -123,6 +137,9 @@ static int Format(const char* path) {
     gchar** extensions = gdk_pixbuf_format_get_extensions(format);
     CHECK(strcmp(name, "wpg") == 0, "name %s", name);
     CHECK(mime[0] != NULL && strcmp(mime[0], "image/x-wpg") == 0, "MIME type");
+    /* shared-mime-info's types for the name and for the bytes, known with no database of ours */
+    CHECK(mime[1] != NULL && strcmp(mime[1], "application/x-wpg") == 0 && mime[2] != NULL &&
+          strcmp(mime[2], "application/vnd.wordperfect") == 0, "stock MIME types");
     CHECK(extensions[0] != NULL && strcmp(extensions[0], "wpg") == 0, "extension");
     printf("%s: format %s, %s, .%s\n", path, name, mime[0], extensions[0]);
     g_free(name);
@@ -183,6 +200,72 @@ static int Bad(const char* path, const char* words) {
           "%s: incremental error '%s', wanted '%s'", path, error ? error->message : "(none)", words);
     g_clear_error(&error);
     if (streamed != NULL) g_object_unref(streamed);
+    return failures;
+}
+
+/* The largest difference of two pixbufs' samples of the same size. */
+static int MostDifferent(GdkPixbuf* a, GdkPixbuf* b) {
+    int most = 0;
+    const int width = gdk_pixbuf_get_width(a), height = gdk_pixbuf_get_height(a);
+    for (int y = 0; y < height; ++y) {
+        const guchar* p = gdk_pixbuf_read_pixels(a) + (gsize)y * gdk_pixbuf_get_rowstride(a);
+        const guchar* q = gdk_pixbuf_read_pixels(b) + (gsize)y * gdk_pixbuf_get_rowstride(b);
+        for (int i = 0; i < width * 3; ++i) most = MAX(most, abs(p[i] - q[i]));
+    }
+    return most;
+}
+
+static int Scaled(const char* path, const char* ppm, int width, int height, const char* how) {
+    const int most = strchr(how, ':') != NULL ? atoi(strchr(how, ':') + 1) : -1;
+    const GdkInterpType interp = strncmp(how, "nearest", 7) == 0 ? GDK_INTERP_NEAREST : GDK_INTERP_TILES;
+    int full_width = 0, full_height = 0;
+    guchar* expected = ReadPpm(ppm, &full_width, &full_height);
+    CHECK(expected != NULL, "%s is no binary PPM", ppm);
+    if (expected == NULL) return 1;
+    GdkPixbuf* full = gdk_pixbuf_new_from_data(expected, GDK_COLORSPACE_RGB, FALSE, 8, full_width, full_height,
+                                               full_width * 3, NULL, NULL);
+    GdkPixbuf* reference = gdk_pixbuf_scale_simple(full, width, height, interp);
+
+    GError* error = NULL;
+    Progress progress = {0, 0, 0, 0};
+    int increments = 0;
+    GdkPixbuf* streamed = LoadIncrementallyAt(path, 4096, width, height, &progress, &increments, &error);
+    CHECK(streamed != NULL, "%s: %s", path, error ? error->message : "no pixbuf");
+    g_clear_error(&error);
+    GdkPixbuf* at_scale = gdk_pixbuf_new_from_file_at_scale(path, width, height, FALSE, &error);
+    CHECK(at_scale != NULL, "%s: %s", path, error ? error->message : "no pixbuf");
+    g_clear_error(&error);
+    int differ = -1;
+    if (streamed != NULL && at_scale != NULL) {
+        CHECK(gdk_pixbuf_get_width(streamed) == width && gdk_pixbuf_get_height(streamed) == height &&
+              gdk_pixbuf_get_width(at_scale) == width && gdk_pixbuf_get_height(at_scale) == height,
+              "%s: sizes %d x %d and %d x %d, wanted %d x %d", path, gdk_pixbuf_get_width(streamed),
+              gdk_pixbuf_get_height(streamed), gdk_pixbuf_get_width(at_scale), gdk_pixbuf_get_height(at_scale),
+              width, height);
+        /* A reduction's resolution is no longer the file's: it carries none. */
+        if (width < full_width || height < full_height) {
+            CHECK(gdk_pixbuf_get_option(streamed, "x-dpi") == NULL && gdk_pixbuf_get_option(streamed, "y-dpi") == NULL,
+                  "%s: a reduction carries a resolution", path);
+        }
+        if (failures == 0) {
+            CHECK(MostDifferent(streamed, at_scale) == 0, "%s: the two loads differ", path);
+            differ = MostDifferent(streamed, reference);
+            CHECK(strcmp(how, "none") == 0 || differ <= most, "%s: %d from gdk-pixbuf's scaling, more than %d", path,
+                  differ, most);
+        }
+        /* Bands are the pixbuf's rows; an enlargement is gdk-pixbuf's, which reports none. */
+        CHECK(progress.prepared == 1, "%d area-prepared signals", progress.prepared);
+        CHECK(progress.out_of_order == 0 && (progress.bands == 0 || progress.next_row == height),
+              "bands out of order (%d) or short of the height (%d of %d rows)", progress.out_of_order,
+              progress.next_row, height);
+    }
+    printf("%s: %d x %d at %d x %d, %d from gdk-pixbuf's own scaling (%s), %d bands\n", path, full_width,
+           full_height, width, height, differ, how, progress.bands);
+    if (streamed != NULL) g_object_unref(streamed);
+    if (at_scale != NULL) g_object_unref(at_scale);
+    g_object_unref(reference);
+    g_object_unref(full);
+    g_free(expected);
     return failures;
 }
 
@@ -371,11 +454,15 @@ int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "format") == 0) return Format(argv[2]) != 0;
     if (argc == 5 && strcmp(argv[1], "good") == 0) return Good(argv[2], argv[3], (gsize)atol(argv[4])) != 0;
     if (argc == 4 && strcmp(argv[1], "bad") == 0) return Bad(argv[2], argv[3]) != 0;
+    if (argc == 7 && strcmp(argv[1], "scaled") == 0) {
+        return Scaled(argv[2], argv[3], atoi(argv[4]), atoi(argv[5]), argv[6]) != 0;
+    }
     if (argc >= 5 && strcmp(argv[1], "save") == 0) return Save(argv[2], argv[3], argv[4], argc - 5, argv + 5) != 0;
     if (argc >= 4 && strcmp(argv[1], "save-fails") == 0) return SaveFails(argv[2], argv[3], argc - 4, argv + 4) != 0;
     if (argc == 4 && strcmp(argv[1], "make") == 0) return Make(argv[2], argv[3]) != 0;
     fprintf(stderr,
-            "usage: %s format FILE | good FILE PPM STEP | bad FILE WORDS | save IN OUT.wpg OUT.png [KEY=VALUE...] |\n"
+            "usage: %s format FILE | good FILE PPM STEP | bad FILE WORDS | scaled FILE PPM W H HOW:MOST |\n"
+            "       save IN OUT.wpg OUT.png [KEY=VALUE...] |\n"
             "       save-fails IN WORDS [KEY=VALUE...] | make KIND OUT.png\n", argv[0]);
     return 2;
 }

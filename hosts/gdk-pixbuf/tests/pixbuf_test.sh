@@ -31,13 +31,61 @@ run format "$work/gradient8.wpg"
 for file in "$work"/*.wpg; do
   case "$(basename "$file")" in bad-*) continue ;; esac
   "$bin/wpg" decode "$file" -o "$file.ppm" 2>/dev/null
-  run good "$file" "$file.ppm" 4096
+  run good "$file" "$file.ppm" 4096 | tee "$work/bands.txt"
+  # Rasters stream in the same bands as when the loader took every file for one (WPG_PIXBUF_BITMAP).
+  if [ -z "${WPG_RUN_UNDER:-}" ]; then
+    WPG_PIXBUF_BITMAP=1 run good "$file" "$file.ppm" 4096 | cmp - "$work/bands.txt"
+  fi
 done
 run good "$work/noise8.wpg" "$work/noise8.wpg.ppm" 65536
 run bad "$work/bad-truncated.wpg" "truncated row data: the file ends before its last row (result -9)"
 run bad "$work/bad-overrun.wpg" "damaged row data: a row runs past its width (result 0)"
 run bad "$work/bad-version.wpg" "not a WPG file with a raster bitmap that any WPG module reads"
 run bad "$work/bad-depth2.wpg" "unsupported depth: the file has 2 bits per pixel"
+
+# The pixel limit, before any pixel memory: a few hundred bytes that declare 65535 x 65535 are
+# refused, and WPG_MAX_PIXELS sets another limit (digits only; anything else keeps the default).
+/usr/bin/python3 "$source/hosts/gdk-pixbuf/tests/large_files.py" "$work/large"
+large="$work/large"
+for depth in 1 8; do
+  run bad "$large/bomb$depth.wpg" "WPG: 65535 x 65535 is 4294836225 pixels, more than the limit of 268435456; WPG_MAX_PIXELS=N raises it (0: up to 65535 x 65535)"
+done
+run bad "$large/over20000.wpg" "20000 x 20000 is 400000000 pixels, more than the limit of 268435456"
+WPG_MAX_PIXELS=362 run bad "$work/white-first1.wpg" "33 x 11 is 363 pixels, more than the limit of 362; WPG_MAX_PIXELS=N"
+WPG_MAX_PIXELS=363 run good "$work/white-first1.wpg" "$work/white-first1.wpg.ppm" 4096
+WPG_MAX_PIXELS=many run bad "$large/bomb1.wpg" "more than the limit of 268435456"
+# A WordPerfect document bears the same signature and stock MIME type: refused, never misread.
+run bad "$large/letter.wpd" "WPG: not a WPG file with a raster bitmap that any WPG module reads"
+
+# Sizes asked for: a reduction is scaled as rows arrive, the mean of the area each pixel
+# covers, which uniform blocks give exactly and gdk-pixbuf's own box filter to within its
+# rounding; the file's own size keeps the pixels, and an enlargement is gdk-pixbuf's to make.
+"$bin/wpg" decode "$large/blocks8.wpg" -o "$large/blocks8.wpg.ppm" 2>/dev/null
+scaled() { run scaled "$1" "$1.ppm" "${@:2}"; }
+scaled "$large/blocks8.wpg" 10 6 nearest:0   # 40 x 18: one pixel a block of 4 x 3
+scaled "$large/blocks8.wpg" 5 3 tiles:1      # four blocks a pixel
+scaled "$large/blocks8.wpg" 7 5 tiles:3      # pixels across blocks' edges
+scaled "$large/blocks8.wpg" 40 1 tiles:1
+scaled "$large/blocks8.wpg" 1 1 tiles:0
+for size in "120 90" "128 96" "600 450" "17 13" "1 900" "1200 1"; do
+  scaled "$work/noise8.wpg" $size tiles:2
+done
+scaled "$work/white-first1.wpg" 33 11 nearest:0
+scaled "$work/white-first1.wpg" 11 5 tiles:2      # 300 dpi in the file, none in the reduction
+scaled "$work/white-first1.wpg" 66 22 none
+
+# WPG 2 rasters through the second module: the third-party samples, by path.
+wpg2="$source/../shared/samples/wpg2"
+if [ -d "$wpg2" ]; then
+  for file in "$wpg2"/*.wpg; do
+    ppm="$work/$(basename "$file").ppm"
+    "$bin/wpg" decode "$file" -o "$ppm" 2>/dev/null
+    run good "$file" "$ppm" 7
+    run scaled "$file" "$ppm" 16 16 tiles:2
+  done
+else
+  echo "WPG 2 samples: skipped (no ../shared beside the source)"
+fi
 
 # Saves: the same bytes as `wpg encode` of a PNG with the same pixels and dpi.
 saved() {  # saved IN [KEY=VALUE...]: save IN, encode its PNG twin, compare
@@ -76,4 +124,13 @@ width, height = struct.unpack(">II", data[16:24])
 assert max(width, height) == 64, (width, height)
 print(f"gdk-pixbuf-thumbnailer: a {width} x {height} PNG thumbnail")
 PY
+  # Thumbnails of large files, made from rows as they arrive (peak memory: see the README);
+  # one past the limit only when WPG_MAX_PIXELS raises it.
+  gdk-pixbuf-thumbnailer -s 128 "$large/big16384.wpg" "$work/big.png"
+  if gdk-pixbuf-thumbnailer -s 128 "$large/over20000.wpg" "$work/over.png" 2> "$work/over.txt"; then
+    echo "the thumbnailer took a file past the pixel limit"; exit 1
+  fi
+  grep -q "more than the limit of 268435456" "$work/over.txt"
+  WPG_MAX_PIXELS=400000000 gdk-pixbuf-thumbnailer -s 128 "$large/over20000.wpg" "$work/over.png"
+  echo "gdk-pixbuf-thumbnailer: 16384 x 16384 and 20000 x 20000 (WPG_MAX_PIXELS) thumbnails"
 fi
