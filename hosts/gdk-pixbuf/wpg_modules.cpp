@@ -1,37 +1,20 @@
 #include "hosts/gdk-pixbuf/wpg_modules.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
-#include <vector>
 
-namespace {
+#include "platform/host/plugin_folder.h"
 
-std::string LoaderFolder() {
-    Dl_info self;
-    if (dladdr((void*)&LoadFilterModules, &self) == 0 || self.dli_fname == nullptr) return ".";
-    std::string path = self.dli_fname;
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-}  // namespace
-
-const FilterModules& LoadFilterModules() {
+const ModuleList& LoaderModules() {
     static std::once_flag once;
-    static FilterModules found;
+    static ModuleList found;
     std::call_once(once, [] {
-        const std::vector<std::string> folders = {LoaderFolder(), LoaderFolder() + "/" + WPG_LOADER_TO_LIBDIR};
-        for (int which = 0; which < KNOWN_MODULE_COUNT; ++which) {
-            const KnownModule& known = kKnownModules[which];
-            std::string reasons;
-            if (LoadModule(known, folders, &found.modules[found.count], &reasons)) {
-                found.count++;
-            } else if (which == 0) {
-                found.failure = std::string("cannot load the WPG module ") + known.file_name + " (" + reasons + ")";
-                return;  // the second module is only ever tried after the first
-            }
-        }
+        const std::string folder = FolderOfLibraryHolding((const void*)&LoaderModules);
+        found = LoadModuleList({folder, folder + "/" + WPG_LOADER_TO_LIBDIR});
     });
     return found;
+}
+
+std::string LoaderModulesFailure() {
+    const ModuleList& found = LoaderModules();
+    return found.missing.empty() ? std::string("no WPG 1 module") : found.missing[0];
 }

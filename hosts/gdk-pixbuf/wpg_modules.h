@@ -1,8 +1,7 @@
-// The filter modules the gdk-pixbuf loader runs, found and loaded once: libwpgfilter.so and,
-// when it can be found, libwpg2filter.so (WPG 2 rasters, no fltSave). Each is looked for in
-// its environment variable (WPG_MODULE, WPG2_MODULE: a path, the only one tried), then beside
-// the loader, then in the install's lib/ (platform/host/module_list.h). A load tries them in
-// that order; a save goes through the first, whose fltSave is required.
+// The filter modules the gdk-pixbuf loader runs, found and loaded once through the hosts' one
+// module list (platform/host/module_list.h): each in its variable's path when set (WPG_MODULE,
+// WPG2_MODULE), else beside the loader, else in the install's library folder. A load tries them
+// in order; the loader works only with the WPG 1 module, whose fltSave a save goes through.
 #ifndef WPG_HOSTS_GDK_PIXBUF_WPG_MODULES_H
 #define WPG_HOSTS_GDK_PIXBUF_WPG_MODULES_H
 
@@ -10,12 +9,9 @@
 
 #include "platform/host/module_list.h"
 
-struct FilterModules {
-    Module modules[KNOWN_MODULE_COUNT];
-    int count = 0;          // 0 when the first module could not be loaded
-    std::string failure;    // why, in words
-};
+const ModuleList& LoaderModules();
 
-const FilterModules& LoadFilterModules();
+// Why the WPG 1 module is missing, in words (when it is).
+std::string LoaderModulesFailure();
 
 #endif

@@ -40,6 +40,7 @@
 #include "hosts/gdk-pixbuf/wpg_modules.h"
 #include "hosts/gdk-pixbuf/wpg_pixbuf_saver.h"
 #include "platform/host/result_words.h"
+#include "platform/host/display_colors.h"
 #include "platform/host/host_bitmap.h"
 #include "wpgfilter/memory_files.h"
 
@@ -104,21 +105,8 @@ void Fail(WpgLoad* load, GdkPixbufError code, const std::string& why) {
 // The colors the module installed, as `wpg decode` shows them: grays for a file without a
 // color map, black for indices no color map defines.
 void TakeColors(WpgLoad* load) {
-    memset(load->colors, 0, sizeof load->colors);
-    int32_t count = load->target.descriptor.ColorCount;
-    if (count > 256) count = 256;
-    if (count <= 0) {
-        const int32_t levels = 1 << load->depth;
-        for (int32_t i = 0; i < levels; ++i) {
-            memset(load->colors[i], (int)(i * 255 / (levels - 1)), 3);
-        }
-        return;
-    }
-    for (int32_t i = 0; i < count; ++i) {
-        load->colors[i][0] = load->target.palette[i][PALETTE_RED];
-        load->colors[i][1] = load->target.palette[i][PALETTE_GREEN];
-        load->colors[i][2] = load->target.palette[i][PALETTE_BLUE];
-    }
+    bool grays;
+    TakeDisplayColors(load->target, load->depth, load->colors, &grays);
 }
 
 int32_t WPG_CALL StoreRow(HostValue context, BitmapDescriptor*, const uint8_t* row, int32_t,
@@ -170,9 +158,9 @@ bool AwaitSize(WpgLoad* load, int* width, int* height) {
 
 // Runs the information query and the load over the memory file; failures land in load.
 void Decode(WpgLoad* load, uint32_t read_size, bool ask_size) {
-    const FilterModules& found = LoadFilterModules();
-    if (found.count == 0) {
-        Fail(load, GDK_PIXBUF_ERROR_FAILED, found.failure);
+    const ModuleList& found = LoaderModules();
+    if (found.ForVersion(1) == nullptr) {
+        Fail(load, GDK_PIXBUF_ERROR_FAILED, LoaderModulesFailure());
         return;
     }
     const Module* module = nullptr;
@@ -182,7 +170,7 @@ void Decode(WpgLoad* load, uint32_t read_size, bool ask_size) {
         Fail(load, GDK_PIXBUF_ERROR_FAILED, "cannot open the file through the imaging kernel");
         return;
     }
-    for (int i = 0; i < found.count && module == nullptr; ++i) {
+    for (size_t i = 0; i < found.modules.size() && module == nullptr; ++i) {
         memset(&info, 0, sizeof info);
         InfoRequest query;
         memset(&query, 0, sizeof query);
@@ -351,9 +339,8 @@ void Report(WpgLoad* load) {
 
 gpointer BeginLoad(GdkPixbufModuleSizeFunc size_func, GdkPixbufModulePreparedFunc prepared_func,
                    GdkPixbufModuleUpdatedFunc updated_func, gpointer user_data, GError** error) {
-    const FilterModules& found = LoadFilterModules();
-    if (found.count == 0) {
-        g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED, ("WPG: " + found.failure).c_str());
+    if (LoaderModules().ForVersion(1) == nullptr) {
+        g_set_error_literal(error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_FAILED, ("WPG: " + LoaderModulesFailure()).c_str());
         return nullptr;
     }
     WpgLoad* load = NewLoad();

@@ -173,9 +173,9 @@ gboolean Save(PixbufSave* save, const SaveOptions& options, GdkPixbufSaveFunc sa
                     "a WPG file holds 1 x 1 to 65535 x 65535 pixels, not " + std::to_string(save->width) + " x " +
                     std::to_string(save->height));
     }
-    const FilterModules& found = LoadFilterModules();
-    if (found.count == 0) return Fail(error, GDK_PIXBUF_ERROR_FAILED, found.failure);
-    const Module& module = found.modules[0];  // only the WPG 1 module saves
+    const Module* saver = LoaderModules().ForVersion(1);  // only the WPG 1 module saves
+    if (saver == nullptr) return Fail(error, GDK_PIXBUF_ERROR_FAILED, LoaderModulesFailure());
+    const Module& module = *saver;
     if (!PlanColors(save, options, error)) return FALSE;
 
     SetUpSaveRows(save, save->width, save->height, save->depth, save->colors, save->colors.size(), options.x_dpi,

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include "hosts/qt/wpg_qt_modules.h"
+#include "platform/host/display_colors.h"
 #include "platform/host/host_bitmap.h"
 #include "platform/host/pixel_limit.h"
 #include "platform/host/result_words.h"
@@ -112,23 +113,12 @@ struct QtLoad {
 };
 
 void TakeColors(QtLoad* load) {
+    uint8_t colors[256][3];
+    bool grays;
+    TakeDisplayColors(load->target, load->depth, colors, &grays);
+    // Every index the depth holds gets an entry; those no color map defines are black.
     QVector<QRgb> table;
-    int32_t count = load->target.descriptor.ColorCount;
-    if (count > 256) count = 256;
-    const int32_t levels = 1 << load->depth;
-    if (count <= 0) {
-        for (int32_t i = 0; i < levels; ++i) {
-            const int gray = (int)(i * 255 / (levels - 1));
-            table.append(qRgb(gray, gray, gray));
-        }
-    } else {
-        for (int32_t i = 0; i < levels; ++i) {
-            // Indices no color map defines are black, as every other host shows them.
-            table.append(i < count ? qRgb(load->target.palette[i][PALETTE_RED], load->target.palette[i][PALETTE_GREEN],
-                                          load->target.palette[i][PALETTE_BLUE])
-                                   : qRgb(0, 0, 0));
-        }
-    }
+    for (int32_t i = 0; i < (1 << load->depth); ++i) table.append(qRgb(colors[i][0], colors[i][1], colors[i][2]));
     load->image->setColorTable(table);
 }
 
