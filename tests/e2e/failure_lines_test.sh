@@ -14,7 +14,11 @@ while IFS='|' read -r maker limit args line; do
   [ -n "$maker" ] || continue
   case $args in *" -o /dev/full"*) [ -w /dev/full ] || continue ;; esac
   # shellcheck disable=SC2086
-  if [ "$limit" = - ]; then run 1 "$WPG" $args; else run 1 bash -c "ulimit -f $limit && exec \"\$@\"" wpg "$WPG" $args; fi
+  if [ "$limit" = - ]; then run 1 "$WPG" $args; else
+    run 1 bash -c "ulimit -f $limit && exec \"\$@\"" wpg "$WPG" $args
+    # A coverage build's counters are files too: past the limit gcov says so on stderr at exit.
+    grep -v -e '^profiling:' -e '^libgcov profiling error:' err.txt > err.kept; mv err.kept err.txt
+  fi
   expect_line err.txt "$line"
   got=$(cat err.txt)
   case $maker in
