@@ -14,6 +14,7 @@
 #include "hosts/wpg/io/buffered_writer.h"
 #include "hosts/wpg/cli/commands.h"
 #include "hosts/wpg/cli/drawing_decode.h"
+#include "hosts/wpg/cli/drawing_info.h"
 #include "hosts/wpg/cli/file_info.h"
 #include "hosts/wpg/cli/file_kind.h"
 #include "hosts/wpg/cli/module_loader.h"
@@ -129,8 +130,9 @@ DrawingDecode DrawingHow(const DecodeBatch& batch) {
 
 // A vector drawing the drawing reader refused: its reason says more than the modules'.
 bool RefusedDrawing(const std::string& input, const DrawingFile& drawing) {
-    if (drawing.refusal().empty() || LookAtFile(input).name != KIND_VECTOR_DRAWING) return false;
-    ReportFailure(input, "a vector drawing wpg cannot read: " + drawing.refusal());
+    const std::string refused = RefusedDrawingCause(input, drawing.refusal());
+    if (refused.empty()) return false;
+    ReportFailure(input, refused);
     return true;
 }
 

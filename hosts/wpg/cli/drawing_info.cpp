@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include "hosts/wpg/cli/drawing_file.h"
+#include "hosts/wpg/cli/file_kind.h"
 #include "hosts/wpg/cli/report.h"
 #include "platform/drawing/drawing_kind.h"
 
@@ -32,6 +33,11 @@ bool SummarizeDrawing(const std::string& path, DrawingSummary* summary) {
     summary->objects = DrawnObjectCount(drawing);
     summary->unknown_records = drawing.unknown_records;
     return true;
+}
+
+std::string RefusedDrawingCause(const std::string& path, const std::string& refusal) {
+    if (refusal.empty() || LookAtFile(path).name != KIND_VECTOR_DRAWING) return "";
+    return "a vector drawing wpg cannot read: " + refusal;
 }
 
 std::string DrawingJson(const std::string& file, const DrawingSummary& s) {

@@ -25,6 +25,10 @@ struct DrawingSummary {
 // said on stderr, one line each.
 bool SummarizeDrawing(const std::string& path, DrawingSummary* summary);
 
+// The failure line's cause for a vector drawing the reader refused (refusal, its reason), which
+// says more than the modules' words; empty when path is no vector drawing or nothing was refused.
+std::string RefusedDrawingCause(const std::string& path, const std::string& refusal);
+
 // One JSON object (no newline); file is already a JSON string.
 std::string DrawingJson(const std::string& file, const DrawingSummary& summary);
 // A row of the raster table's nine columns: the page in inches as width and height, "-" for

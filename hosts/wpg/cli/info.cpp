@@ -9,7 +9,6 @@
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/cli/commands.h"
 #include "hosts/wpg/cli/drawing_info.h"
-#include "hosts/wpg/cli/file_kind.h"
 #include "hosts/wpg/cli/file_info.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/report.h"
@@ -53,9 +52,8 @@ bool InfoOne(size_t index, void* context) {
     const Module* module = QueryInfo(batch->modules, path, &row.info, &row.failure);
     if (module == nullptr) {
         // A vector drawing the reader refused: its reason says more than the modules', as in decode.
-        if (!row.drawing.refusal.empty() && LookAtFile(path).name == KIND_VECTOR_DRAWING) {
-            row.failure = "a vector drawing wpg cannot read: " + row.drawing.refusal;
-        }
+        const std::string refused = RefusedDrawingCause(path, row.drawing.refusal);
+        if (!refused.empty()) row.failure = refused;
         ReportFailure(path, row.failure);
         return false;
     }
