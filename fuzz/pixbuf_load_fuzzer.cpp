@@ -25,7 +25,7 @@ namespace {
 enum { FIRST_CHOSEN_WRITES = 32 };
 const guint kChunkSizes[] = {1, 2, 3, 5, 7, 16, 17, 64, 255, 256, 1000, 1024, 4095, 4096, 9000, 65536};
 // Small images keep each run short; the limit itself is the loader's tests'.
-const char kFuzzMaxPixels[] = "1048576";
+const char kFuzzMaxPixels[] = "65536";
 
 enum SizeWay { SIZE_NONE, SIZE_SET_FIRST, SIZE_FROM_SIGNAL, SIZE_ENLARGED };
 

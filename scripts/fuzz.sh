@@ -36,8 +36,14 @@ fi
 build="${WPG_FUZZ_BUILD:-build-fuzz}"
 logs="${WPG_FUZZ_LOGS:-$build/fuzz-logs}"
 
+# WPG_FUZZ_SANITIZE= builds libFuzzer alone (crashes, hangs and the targets' own checks), about
+# three times as fast on the loader's target; its programs export their symbols, as the sanitizers'
+# runtime does, so the modules the loader opens find libFuzzer's counters.
+sanitize="${WPG_FUZZ_SANITIZE-address,undefined}"
+exported=""
+[ -n "$sanitize" ] || exported="-rdynamic"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWPG_BUILD_FUZZERS=ON \
-  -DWPG_SANITIZE=address,undefined -DWPG_BUILD_TOOLS=ON -DWPG_BUILD_BENCH=OFF > /dev/null
+  -DWPG_SANITIZE="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$exported" -DWPG_BUILD_TOOLS=ON -DWPG_BUILD_BENCH=OFF > /dev/null
 cmake --build "$build" -j "${WPG_JOBS:-2}" --target $(printf '%s_fuzzer ' "${targets[@]}")
 [ "$seconds" != 0 ] || exit 0
 
