@@ -15,6 +15,11 @@ bool LooksLikeWpg(const uint8_t* bytes, size_t size);
 // Whether a read drawing counts as a drawing: any object other than bitmaps and group markers.
 bool HoldsDrawingObjects(const Drawing& drawing);
 
+// A picture of bitmaps alone, made its own page: the page becomes the box its bitmaps cover, and
+// every object moves with it, so that an SVG of it shows the bitmaps and nothing around them.
+// A picture with no bitmap keeps its page.
+void FitPageToBitmaps(Drawing* drawing);
+
 // The objects that draw (group markers left out).
 size_t DrawnObjectCount(const Drawing& drawing);
 

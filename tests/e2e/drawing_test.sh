@@ -16,12 +16,11 @@ command -v xmllint > /dev/null || { echo "skipped: xmllint (libxml2-utils) is no
 count=0
 for wpg in "$drawings"/*.WPG "$WPG2_SAMPLES"/real/*.WPG; do
   name=$(basename "$wpg" .WPG)
-  # MED6 places its photograph and nothing else: a raster file, on the modules' path.
+  # MED6 places its photograph and nothing else: a raster file, on the modules' path; as SVG
+  # it is a page of that bitmap (raster_svg below).
   if [ "$name" = BACKGNDS-MEDICAL-MED6 ]; then
     run 0 "$WPG" info --json "$wpg"
     expect_not_in out.txt '"kind"'
-    run 1 "$WPG" decode "$wpg" -o "$name.svg"
-    expect_in err.txt "a raster image: wpg writes SVG for drawings only"
     continue
   fi
   run 0 "$WPG" decode "$wpg" -o "$name.svg"
@@ -96,7 +95,34 @@ run 2 "$WPG" decode "$shrike" --background nocolor
 expect_in err.txt "--background takes"
 run 1 "$WPG" decode "$shrike" -o gray.pgm
 expect_in err.txt "wpg: $shrike: a drawing renders in color: wpg writes it as SVG, PNG or PPM"
-run 1 "$WPG" decode "$SAMPLES/poster4.wpg" -o poster.svg
+# A raster file as SVG: a page of its bitmap alone, holding the very PNG that wpg decode writes
+# of it: WPG 1 bitmaps (at 75 and 300 dpi) at their size at their resolution, MED6's WPG 2
+# photograph over the 8.89 x 6.67 inches its file places it on.
+for raster in "$SAMPLES/poster4.wpg" "$SAMPLES/lineart1.wpg" "$WPG2_SAMPLES/real/BACKGNDS-MEDICAL-MED6.WPG"; do
+  run 0 "$WPG" decode "$raster" -o raster.svg
+  run 0 "$WPG" decode "$raster" -o raster.png
+  echo "$raster" > raster.svg.name
+  xmllint --noout raster.svg 2> xml.txt || fail "$raster as SVG is not well-formed: $(head -c 300 xml.txt)"
+  python3 - raster.svg raster.png <<'PY' || fail "$raster as SVG: $(cat check.txt)"
+import base64, re, struct, sys
+svg = open(sys.argv[1]).read()
+png = open(sys.argv[2], "rb").read()
+images = re.findall(r'<image x="0" y="0" width="([0-9.]+)" height="([0-9.]+)"[^>]*base64,([^"]*)"', svg)
+page = re.search(r'width="([0-9.]+)in" height="([0-9.]+)in" viewBox="0 0 ([0-9.]+) ([0-9.]+)"', svg)
+assert len(images) == 1 and page, "one image on its page"
+assert base64.b64decode(images[0][2]) == png, "the embedded PNG is not decode's"
+assert images[0][:2] == page.groups()[2:], "the image does not fill the page"
+if "MED6" in open(sys.argv[1] + ".name").read():
+    assert page.group(1, 2) == ("8.8926", "6.6695"), page.group(1, 2)
+    sys.exit(0)
+width, height = struct.unpack(">II", png[16:24])
+dpi = struct.unpack(">I", png[png.index(b"pHYs") + 4:][:4])[0] * 0.0254 if b"pHYs" in png else 96
+assert abs(float(page.group(1)) - width / round(dpi)) < 0.001, (page.group(1), width, dpi)
+assert abs(float(page.group(2)) - height / round(dpi)) < 0.001, (page.group(2), height, dpi)
+PY
+done
+# --bitmap picks the bitmap as a raster: SVG is for the page.
+run 1 "$WPG" decode --bitmap "$SAMPLES/poster4.wpg" -o poster.svg
 expect_in err.txt "wpg: $SAMPLES/poster4.wpg: a raster image: wpg writes SVG for drawings only"
 
 # --bitmap: the placed bitmap alone through the modules, as before, at GraphicsMagick's size

@@ -31,7 +31,7 @@ fi
 drawings=()
 for file in "${files[@]}"; do
   # A picture of bitmaps alone stays the modules' (pixbuf_test.sh), not a drawing here.
-  if ! "$bin/wpg" decode "$file" -o "$work/x.svg" 2> /dev/null; then continue; fi
+  if ! "$bin/wpg" info --json "$file" 2> /dev/null | grep -q '"kind": "drawing"'; then continue; fi
   drawings+=("$file")
   read -r width height < <(run size "$file")
   "$bin/wpg" decode "$file" --width "$width" --height "$height" -o "$work/full.png" 2> /dev/null

@@ -21,6 +21,7 @@
 #include "hosts/wpg/cli/paths.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/report.h"
+#include "platform/drawing/drawing_kind.h"
 #include "platform/host/result_words.h"
 #include "platform/host/pixel_limit.h"
 #include "hosts/wpg/io/safe_output.h"
@@ -149,7 +150,13 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     if (!batch->options->drawing.bitmap) {
         DrawingFile drawing;
         if (drawing.Open(input)) return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
-        if (RefusedDrawing(input, drawing) || RefusedSvg(input, *batch->formats[index])) return false;
+        if (RefusedDrawing(input, drawing)) return false;
+        // As SVG, a picture of bitmaps alone is a page of just its bitmaps, at their placement's size.
+        if (batch->formats[index]->make == nullptr && drawing.read() && !drawing.drawing().bitmaps.empty()) {
+            FitPageToBitmaps(drawing.mutable_drawing());
+            return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+        }
+        if (RefusedSvg(input, *batch->formats[index])) return false;
     }
     FileInfoRecord info;
     std::string failure;

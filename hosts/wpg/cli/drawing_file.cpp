@@ -37,5 +37,6 @@ bool DrawingFile::Open(const std::string& path) {
         refusal_ = error;
         return false;
     }
+    read_ = true;
     return HoldsDrawingObjects(drawing_);
 }

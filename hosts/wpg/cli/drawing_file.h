@@ -22,7 +22,10 @@ public:
     // true when path is a drawing; false for a raster file, an unreadable one or one the
     // reader refuses (refusal() then says why, in one line).
     bool Open(const std::string& path);
+    // Whether the reader read the file, drawing or not: a picture of bitmaps alone has its page too.
+    bool read() const { return read_; }
     const Drawing& drawing() const { return drawing_; }
+    Drawing* mutable_drawing() { return &drawing_; }
     const uint8_t* bytes() const { return bytes_; }
     size_t size() const { return size_; }
     const std::string& refusal() const { return refusal_; }
@@ -33,6 +36,7 @@ private:
     void* mapping_ = nullptr;
     Drawing drawing_;
     std::string refusal_;
+    bool read_ = false;
 };
 
 #endif
