@@ -50,10 +50,13 @@ printf "$header2"'\x04\x0e\x00\x0a\x02\x00\x01\x00\x08\x00\x01\x02\x03\x04\x04\x
 printf '\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' > letter.doc
 printf '\xffWPC\x10\x00\x00\x00\x01\x16\x03\x00\x00\x00\x00\x00\x04\x02\x00\x00' > version3.wpg
 printf 'plain words\n' > words.wpg
+# The same cause whatever the output: a PNG, or SVG (for the drawing reader's page).
 while IFS='|' read -r input message; do
-  run 1 "$WPG" decode "$input" -o out.png
-  expect_line err.txt "wpg: $input: $message"
-  [ ! -e out.png ] || fail "$input: a refused decode left out.png"
+  for out in out.png out.svg; do
+    run 1 "$WPG" decode "$input" -o "$out"
+    expect_line err.txt "wpg: $input: $message"
+    [ ! -e "$out" ] || fail "$input: a refused decode left $out"
+  done
 done <<'TABLE'
 vector1.wpg|a vector drawing wpg cannot read: no drawing object in the file
 vector2.wpg|a vector drawing wpg cannot read: no Start record where the header says the records begin

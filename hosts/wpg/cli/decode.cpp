@@ -156,7 +156,6 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
             FitPageToBitmaps(drawing.mutable_drawing());
             return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
         }
-        if (RefusedSvg(input, *batch->formats[index])) return false;
     }
     FileInfoRecord info;
     std::string failure;
@@ -165,7 +164,8 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         ReportFailure(input, failure);
         return false;
     }
-    // A format for drawings alone (SVG) takes no placed bitmap by --bitmap either.
+    // A file that only the modules read, and a placed bitmap asked for by --bitmap, have no page
+    // to write as SVG; what the modules refuse has said why above.
     if (RefusedSvg(input, *batch->formats[index])) return false;
     if (info.Width <= 0 || info.Height <= 0) {
         ReportFailure(input, "the bitmap has no pixels (" + std::to_string(info.Width) + " x " +
