@@ -13,6 +13,11 @@ const double kLargestNumber = 1e12;
 // The most stops of one gradient and lengths of one dash list written: with them an object's
 // element fits in its kSvgBytesPerItem, however many objects share one long list.
 const uint32_t kMostStops = 64, kMostDashes = 32;
+// How far past the page's edge, in pages, an object may reach and still be written. Drawings
+// stay within a few percent of their page; an object that reaches further shows nothing of
+// itself there, yet a renderer spends seconds flattening its curves (one of 10^11 units took
+// librsvg 2 s): it is left out.
+const double kFarPages = 16;
 
 struct Writer {
     const Drawing* drawing;
@@ -23,7 +28,9 @@ struct Writer {
     uint64_t charged = 0;
     uint32_t open_groups = 0;
     std::vector<double> scales{1.0};  // each open group's scale on the page, the page's first
+    std::vector<DrawTransform> frames{DrawTransform()};  // each open group's map onto the page
     uint32_t left_out = 0;  // objects past the budget
+    uint32_t far_out = 0;   // objects reaching past kFarPages
 
     void Put(const char* text) { out->append(text); }
     void Put(const std::string& text) { out->append(text); }
@@ -532,6 +539,60 @@ struct Writer {
         return true;
     }
 
+    // outer after inner: the map of an object's coordinates onto its group's parent.
+    static DrawTransform Compose(const DrawTransform& outer, const DrawTransform& inner) {
+        DrawTransform t;
+        t.a = outer.a * inner.a + outer.c * inner.b;
+        t.b = outer.b * inner.a + outer.d * inner.b;
+        t.c = outer.a * inner.c + outer.c * inner.d;
+        t.d = outer.b * inner.c + outer.d * inner.d;
+        t.e = outer.a * inner.e + outer.c * inner.f + outer.e;
+        t.f = outer.b * inner.e + outer.d * inner.f + outer.f;
+        return t;
+    }
+
+    // Whether every point of the object, its stroke and its rotation about a point taken in
+    // generously (a box around each), lands within kFarPages of the page once placed.
+    bool WithinReach(const DrawObject& o) const {
+        const Drawing& d = *drawing;
+        const DrawTransform t = Compose(frames.back(), o.transform);
+        const double far = kFarPages * (d.page_width > d.page_height ? d.page_width : d.page_height);
+        const double pad = o.pen.visible && isfinite(o.pen.width) ? fabs(o.pen.width) : 0;
+        // A box of half-size r around (x, y), its corners placed on the page.
+        auto box_fits = [&](double x, double y, double r) {
+            for (int corner = 0; corner < 4; ++corner) {
+                const double px = x + (corner & 1 ? r : -r), py = y + (corner & 2 ? r : -r);
+                const double u = t.a * px + t.c * py + t.e, v = t.b * px + t.d * py + t.f;
+                if (!(u >= -far && u <= d.page_width + far && v >= -far && v <= d.page_height + far)) return false;
+            }
+            return true;
+        };
+        switch (o.kind) {
+            case OBJECT_PATH:
+                for (uint32_t i = 0; i < o.point_count; ++i) {
+                    const DrawPoint& p = d.points[o.first_point + i];
+                    if (!box_fits(p.x, p.y, pad)) return false;
+                }
+                return true;
+            case OBJECT_ELLIPSE:
+            case OBJECT_ARC: {
+                const double r = (fabs(o.radius_x) > fabs(o.radius_y) ? fabs(o.radius_x) : fabs(o.radius_y)) + pad;
+                return box_fits(o.center.x, o.center.y, r);
+            }
+            case OBJECT_RECTANGLE:
+            case OBJECT_BITMAP:
+                return box_fits(o.corner.x, o.corner.y, pad) && box_fits(o.corner.x + o.width, o.corner.y, pad) &&
+                       box_fits(o.corner.x, o.corner.y + o.height, pad) &&
+                       box_fits(o.corner.x + o.width, o.corner.y + o.height, pad);
+            case OBJECT_TEXT: {
+                // However the font sets it, the string lies within its em size times its length.
+                const double size = o.font_size > 0 && isfinite(o.font_size) ? o.font_size : d.units_per_inch / 6;
+                return box_fits(o.anchor.x, o.anchor.y, size * ((double)d.texts[o.text].utf8.size() + 1));
+            }
+            default: return true;
+        }
+    }
+
     // An element's start with its transform (and rotation about a point), fill and stroke.
     void Shape(const char* element, const DrawObject& o, size_t index, double rotation = 0,
                const DrawPoint& around = DrawPoint()) {
@@ -550,12 +611,14 @@ struct Writer {
                 Put(">\n");
                 ++open_groups;
                 scales.push_back(scales.back() * Scale(o.transform));
+                frames.push_back(Compose(frames.back(), o.transform));
                 return;
             case OBJECT_GROUP_END:
                 if (open_groups == 0) return;
                 Put("</g>\n");
                 --open_groups;
                 scales.pop_back();
+                frames.pop_back();
                 return;
             case OBJECT_TEXT: Text(o); return;
             case OBJECT_BITMAP: Bitmap(o, index); return;
@@ -619,6 +682,10 @@ struct Writer {
                 Warn("object " + std::to_string(i) + " left out: it refers past the drawing's arrays");
                 continue;
             }
+            if (o.kind != OBJECT_GROUP_BEGIN && o.kind != OBJECT_GROUP_END && !WithinReach(o)) {
+                ++far_out;
+                continue;
+            }
             // Group ends are always kept, on the item of their own the budget left them.
             if (o.kind != OBJECT_GROUP_END) {
                 const uint64_t charge = Charge(o);
@@ -633,6 +700,10 @@ struct Writer {
         while (open_groups > 0) {
             Put("</g>\n");
             --open_groups;
+        }
+        if (far_out > 0) {
+            Warn(std::to_string(far_out) + " objects left out: they reach more than " + std::to_string((int)kFarPages) +
+                 " pages past the page's edge");
         }
         if (left_out > 0) {
             Warn(std::to_string(left_out) + " objects left out: the SVG reached its size bound");

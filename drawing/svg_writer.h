@@ -8,7 +8,9 @@
 // cannot carry are replaced, numbers that are not finite are written as 0), and outside its
 // bitmaps it is at most kSvgBytesPerItem bytes per object, point, verb and text byte, plus
 // kSvgFixedBytes (objects past that bound are left out with a warning): a model bounded by its
-// input's size gives an SVG bounded by it too.
+// input's size gives an SVG bounded by it too. Objects reaching more than 16 pages past the
+// page's edge are left out with a warning: nothing of them shows, and renderers take seconds
+// over curves that large.
 // Never throws; false only for a model without a page or when memory runs out.
 #ifndef WPG_DRAWING_SVG_WRITER_H
 #define WPG_DRAWING_SVG_WRITER_H

@@ -104,12 +104,27 @@ TEST(SvgWriter, NumbersAreCompactAndTheSameInEveryLocale) {
         const char* text;
     } cases[] = {
         {0.0004, "0"}, {-0.0004, "0"}, {0.0005, "0.001"}, {-2.5, "-2.5"}, {1.10, "1.1"}, {123456.789, "123456.789"},
-        {1e20, "1000000000000"}, {-1e20, "-1000000000000"}, {NAN, "0"}, {INFINITY, "0"}, {7, "7"},
+        {1e20, "1000000000000"}, {-1e20, "-1000000000000"}, {7, "7"},
     };
     for (const Case& c : cases) {
+        // Moved back onto the page by its transform, so that it is written at all.
         Drawing d = Page();
-        d.objects.push_back(AddPath(&d, {VERB_MOVE}, {{c.value, 1}}));
+        DrawObject o = AddPath(&d, {VERB_MOVE}, {{c.value, 1}});
+        o.transform.e = -c.value;
+        d.objects.push_back(o);
         EXPECT_NE(BodyOf(d).find(std::string("d=\"M") + c.text + " 1\""), std::string::npos) << c.value;
+    }
+    // What is not finite is written as 0 (a gradient's ends are not placed on the page).
+    for (double bad : {(double)NAN, (double)INFINITY, -(double)INFINITY}) {
+        Drawing d = Page();
+        DrawObject o = AddPath(&d, {VERB_MOVE}, {{1, 1}});
+        o.brush.kind = BRUSH_LINEAR_GRADIENT;
+        o.brush.x1 = bad;
+        o.brush.first_stop = 0;
+        o.brush.stop_count = 2;
+        d.stops = {DrawGradientStop{0, DrawColor{}}, DrawGradientStop{1, DrawColor{255, 255, 255, 255}}};
+        d.objects.push_back(o);
+        EXPECT_NE(BodyOf(d).find("<linearGradient id=\"g0\" x1=\"0\""), std::string::npos) << bad;
     }
     // Transforms keep six places: a small scale is not lost.
     Drawing d = Page();
@@ -338,6 +353,62 @@ TEST(SvgWriter, GroupsNestAndStayBalanced) {
     EXPECT_EQ(BodyOf(d), "<g transform=\"matrix(-1 0 0 1 2400 0)\">\n<g>\n</g>\n</g>\n");
 }
 
+// Objects reaching more than 16 pages past the edge (2400 units wide: 38400 units) are left
+// out, with one warning; those within reach stay, however far their group moves them.
+TEST(SvgWriter, ObjectsFarPastThePageAreLeftOut) {
+    struct Case {
+        const char* what;
+        DrawTransform group;
+        std::vector<DrawPoint> points;
+        double pen_width;
+        bool kept;
+    } cases[] = {
+        {"on the page", {}, {{0, 0}, {2400, 1200}}, 10, true},
+        {"15 pages right", {}, {{0, 0}, {2400 + 36000, 0}}, 10, true},
+        {"17 pages right", {}, {{0, 0}, {2400 + 40800, 0}}, 10, false},
+        {"17 pages up", {}, {{0, -40800}, {0, 0}}, 10, false},
+        {"a curve's control point at 10^11", {}, {{0, 0}, {1e11, -4e11}}, 10, false},
+        {"a stroke 17 pages wide", {}, {{100, 100}, {200, 200}}, 40800, false},
+        {"a group scaling 10^6", {1e6, 0, 0, 1e6, 0, 0}, {{0, 0}, {0.002, 0.001}}, 0, true},
+        {"a group scaling 10^6, far", {1e6, 0, 0, 1e6, 0, 0}, {{0, 0}, {1, 0.05}}, 0, false},
+        {"a group moving it in", {1, 0, 0, 1, -1e6, 0}, {{1e6, 0}, {1e6 + 10, 10}}, 10, true},
+        {"not finite", {}, {{0, 0}, {NAN, 0}}, 10, false},
+    };
+    for (const Case& c : cases) {
+        Drawing d = Page();
+        DrawObject begin;
+        begin.kind = OBJECT_GROUP_BEGIN;
+        begin.transform = c.group;
+        DrawObject end;
+        end.kind = OBJECT_GROUP_END;
+        d.objects = {begin, AddPath(&d, {VERB_MOVE, VERB_LINE}, c.points), end};
+        d.objects[1].pen.width = c.pen_width;
+        Written w = Write(d);
+        ASSERT_TRUE(w.ok) << c.what;
+        EXPECT_EQ(w.svg.find("<path") != std::string::npos, c.kept) << c.what;
+        EXPECT_EQ(w.warnings, c.kept ? std::vector<std::string>()
+                                     : std::vector<std::string>{"1 objects left out: they reach more than 16 pages past the page's edge"})
+            << c.what;
+    }
+    // Every kind of object is measured: an ellipse, a rectangle and a text of 10^7 units.
+    Drawing d = Page();
+    DrawObject ellipse;
+    ellipse.kind = OBJECT_ELLIPSE;
+    ellipse.radius_x = ellipse.radius_y = 1e7;
+    DrawObject rectangle;
+    rectangle.kind = OBJECT_RECTANGLE;
+    rectangle.width = 1e7;
+    rectangle.height = 10;
+    DrawObject text;
+    text.kind = OBJECT_TEXT;
+    text.font_size = 1e7;
+    d.texts.push_back(DrawText{"x", "", false, false});
+    d.objects = {ellipse, rectangle, text};
+    Written w = Write(d);
+    EXPECT_EQ(Body(w.svg), "");
+    EXPECT_EQ(w.warnings, std::vector<std::string>{"3 objects left out: they reach more than 16 pages past the page's edge"});
+}
+
 struct BitmapCalls {
     std::vector<uint32_t> asked;
     bool fail = false;
@@ -416,7 +487,7 @@ TEST(SvgWriter, OutputStaysWithinItsBoundWhenObjectsShareTheirPoints) {
     std::vector<DrawPoint> points(1000, DrawPoint{-123456.789, -123456.789});
     DrawObject o = AddPath(&d, verbs, points);
     o.pen.color = DrawColor{1, 2, 3, 4};
-    o.transform = DrawTransform{-0.123456, 0.123456, -0.123456, 0.123456, -123456.789, -123456.789};
+    o.transform = DrawTransform{-0.123456, 0.123456, -0.123456, 0.123456, -12345.678, 12345.678};
     d.objects.assign(10000, o);
     Written w = Write(d);
     ASSERT_TRUE(w.ok);
