@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "drawing/draw_transform.h"
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -539,31 +541,19 @@ struct Writer {
         return true;
     }
 
-    // outer after inner: the map of an object's coordinates onto its group's parent.
-    static DrawTransform Compose(const DrawTransform& outer, const DrawTransform& inner) {
-        DrawTransform t;
-        t.a = outer.a * inner.a + outer.c * inner.b;
-        t.b = outer.b * inner.a + outer.d * inner.b;
-        t.c = outer.a * inner.c + outer.c * inner.d;
-        t.d = outer.b * inner.c + outer.d * inner.d;
-        t.e = outer.a * inner.e + outer.c * inner.f + outer.e;
-        t.f = outer.b * inner.e + outer.d * inner.f + outer.f;
-        return t;
-    }
-
     // Whether every point of the object, its stroke and its rotation about a point taken in
     // generously (a box around each), lands within kFarPages of the page once placed.
     bool WithinReach(const DrawObject& o) const {
         const Drawing& d = *drawing;
-        const DrawTransform t = Compose(frames.back(), o.transform);
+        const DrawTransform t = ThenApply(o.transform, frames.back());
         const double far = kFarPages * (d.page_width > d.page_height ? d.page_width : d.page_height);
         const double pad = o.pen.visible && isfinite(o.pen.width) ? fabs(o.pen.width) : 0;
         // A box of half-size r around (x, y), its corners placed on the page.
         auto box_fits = [&](double x, double y, double r) {
             for (int corner = 0; corner < 4; ++corner) {
                 const double px = x + (corner & 1 ? r : -r), py = y + (corner & 2 ? r : -r);
-                const double u = t.a * px + t.c * py + t.e, v = t.b * px + t.d * py + t.f;
-                if (!(u >= -far && u <= d.page_width + far && v >= -far && v <= d.page_height + far)) return false;
+                const DrawPoint q = ApplyTransform(t, DrawPoint{px, py});
+                if (!(q.x >= -far && q.x <= d.page_width + far && q.y >= -far && q.y <= d.page_height + far)) return false;
             }
             return true;
         };
@@ -611,7 +601,7 @@ struct Writer {
                 Put(">\n");
                 ++open_groups;
                 scales.push_back(scales.back() * Scale(o.transform));
-                frames.push_back(Compose(frames.back(), o.transform));
+                frames.push_back(ThenApply(o.transform, frames.back()));
                 return;
             case OBJECT_GROUP_END:
                 if (open_groups == 0) return;

@@ -169,7 +169,7 @@ void Wpg1ReadText2(Wpg1Reader* r, const Wpg1Record& rec, const DrawTransform& m)
     DrawPoint middle;
     middle.x = (text.box_min.x + text.box_max.x) / 2;
     middle.y = (text.box_min.y + text.box_max.y) / 2;
-    middle = Wpg1Apply(m, middle);
+    middle = ApplyTransform(m, middle);
     const double angle = atan2(m.b, m.a);
     // The baseline sits a third of an em below the middle, so capitals center on it.
     DrawObject o;

@@ -9,15 +9,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "drawing/draw_transform.h"
 #include "drawing/drawing_model.h"
 
 bool Wpg1ReadTransform(const uint8_t* payload, size_t size, DrawTransform* m);
-
-static inline DrawPoint Wpg1Apply(const DrawTransform& m, DrawPoint p) {
-    DrawPoint q;
-    q.x = m.a * p.x + m.c * p.y + m.e;
-    q.y = m.b * p.x + m.d * p.y + m.f;
-    return q;
-}
 
 #endif

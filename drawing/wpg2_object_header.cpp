@@ -5,24 +5,6 @@
 #include "drawing/wpg2_layout.h"
 #include "drawing/wpg2_records.h"
 
-DrawTransform ThenApply(const DrawTransform& m, const DrawTransform& n) {
-    DrawTransform r;
-    r.a = n.a * m.a + n.c * m.b;
-    r.b = n.b * m.a + n.d * m.b;
-    r.c = n.a * m.c + n.c * m.d;
-    r.d = n.b * m.c + n.d * m.d;
-    r.e = n.a * m.e + n.c * m.f + n.e;
-    r.f = n.b * m.e + n.d * m.f + n.f;
-    return r;
-}
-
-DrawPoint ApplyTransform(const DrawTransform& m, DrawPoint p) {
-    DrawPoint r;
-    r.x = m.a * p.x + m.c * p.y + m.e;
-    r.y = m.b * p.x + m.d * p.y + m.f;
-    return r;
-}
-
 bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
     *header = Wpg2ObjectHeader();
     const uint16_t flags = CursorU16(payload);

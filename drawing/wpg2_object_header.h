@@ -9,6 +9,7 @@
 #include <stdint.h>
 
 #include "drawing/byte_cursor.h"
+#include "drawing/draw_transform.h"
 #include "drawing/drawing_model.h"
 
 struct Wpg2ObjectHeader {
@@ -17,9 +18,5 @@ struct Wpg2ObjectHeader {
 };
 
 bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header);
-
-// m then n: the transform that applies m first, then n.
-DrawTransform ThenApply(const DrawTransform& m, const DrawTransform& n);
-DrawPoint ApplyTransform(const DrawTransform& m, DrawPoint p);
 
 #endif
