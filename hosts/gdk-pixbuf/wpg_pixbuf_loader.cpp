@@ -46,9 +46,6 @@
 
 namespace {
 
-// Our RowCallback's stop value when the application asked for no image (a zero size); the
-// failure is recorded in words before the module hands it back.
-enum { STOP_CANCELLED = -1006 };
 // Streaming reads stay small, so rows follow the bytes closely; whole files read in big ones.
 enum { STREAM_READ_SIZE = 4096, FILE_READ_SIZE = 1 << 16, FILE_CHUNK = 1 << 16 };
 
@@ -253,7 +250,7 @@ void Decode(WpgLoad* load, uint32_t read_size, bool ask_size) {
     if (result != RESULT_SUCCESS) {
         const bool scanned = load->target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST;
         Fail(load, result == RESULT_NO_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY : GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
-             DescribeLoadResult(result, scanned, info.BitsPerPixel) + " (result " + std::to_string(result) + ")");
+             FailureCause(DescribeLoadResult(result, scanned, info.BitsPerPixel), result));
     } else if (rows != info.Height) {
         Fail(load, GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
              "the file delivered " + std::to_string(rows) + " of " + std::to_string(info.Height) + " rows");

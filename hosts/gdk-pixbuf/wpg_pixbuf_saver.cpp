@@ -192,7 +192,7 @@ gboolean Save(PixbufSave* save, const SaveOptions& options, GdkPixbufSaveFunc sa
     gboolean ok;
     if (result != RESULT_SUCCESS) {
         ok = Fail(error, result == RESULT_NO_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY : GDK_PIXBUF_ERROR_FAILED,
-                  DescribeSaveResult(result) + " (result " + std::to_string(result) + ")");
+                  FailureCause(DescribeSaveResult(result), result));
     } else if (save->rows_fetched != save->height) {
         ok = Fail(error, GDK_PIXBUF_ERROR_FAILED,
                   "the module took " + std::to_string(save->rows_fetched) + " of " + std::to_string(save->height) + " rows");

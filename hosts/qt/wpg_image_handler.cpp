@@ -248,8 +248,7 @@ bool WpgImageHandler::Read(QImage* image) {
     const int32_t result = found.module->load(&request);
     if (result != RESULT_SUCCESS && !(result == STOP_FIRST_ROW && load.rows_done == load.last_row + 1)) {
         const bool scanned = load.target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST;
-        error_ = QString::fromStdString(DescribeLoadResult(result, scanned, info.BitsPerPixel) + " (result " +
-                                        std::to_string(result) + ")");
+        error_ = QString::fromStdString(FailureCause(DescribeLoadResult(result, scanned, info.BitsPerPixel), result));
         return false;
     }
     if (load.rows_done != load.last_row + 1) {
@@ -401,7 +400,7 @@ bool WpgImageHandler::Write(const QImage& source) {
         request.ReleaseRows = HostReleaseRows;
         const int32_t result = saver->save(&request);
         if (result != RESULT_SUCCESS) {
-            error_ = QString::fromStdString(DescribeSaveResult(result) + " (result " + std::to_string(result) + ")");
+            error_ = QString::fromStdString(FailureCause(DescribeSaveResult(result), result));
         } else {
             const int32_t size = KernelMemoryFileSize(out.name.c_str());
             QByteArray bytes(size > 0 ? size : 0, Qt::Uninitialized);

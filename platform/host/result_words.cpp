@@ -16,6 +16,7 @@ const char* HostStopWords(int32_t result) {
         case STOP_BAD_PNG: return "truncated or damaged PNG row data";
         case STOP_FORMAT: return "the image does not fit the output format";
         case STOP_ROW_ORDER: return "rows asked for out of order";
+        case STOP_CANCELLED: return "no image asked for";
         default: return nullptr;
     }
 }

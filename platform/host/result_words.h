@@ -15,7 +15,8 @@ enum HostStop {
     STOP_INTERRUPTED = -1002,   // a stop signal arrived
     STOP_BAD_PNG = -1003,       // the PNG's row data could not be read
     STOP_FORMAT = -1004,        // the image does not fit the output format asked for
-    STOP_ROW_ORDER = -1005      // the module asked for a row out of order
+    STOP_ROW_ORDER = -1005,     // the module asked for a row out of order
+    STOP_CANCELLED = -1006      // the application asked for no image (a zero size)
 };
 
 // A failure line's cause: the words, then " (result N)" when N is a code the module made

@@ -35,6 +35,14 @@ READ_BUFFER_SIZE = 1 << 16
 PROBE_BUFFER_SIZE = 4096
 
 
+def failure_cause(words, result):
+    """A failure's cause: the words, then " (result N)" when N is a code the module made itself;
+    our own stop values, handed back unchanged, are named by the words and carry none."""
+    if result in (STOP_FIRST_ROW, STOP_HOST_FAILED, STOP_ROW_ORDER):
+        return words
+    return f"{words} (result {result})"
+
+
 def describe_load_result(result, scanned, depth=0):
     """A load's result in words; scanned: the header scan succeeded (RowLayout was written)."""
     if result == RESULT_ROW_OVERRUN:
@@ -102,7 +110,7 @@ def probe_palette(module, name, info):
                                   RowCallback=_stop_at_first_row, ReadBufferSize=PROBE_BUFFER_SIZE)
     result = module.load(ctypes.byref(request))
     if target.descriptor.RowLayout != records.ROW_LAYOUT_TOP_FIRST:
-        raise OSError(describe_load_result(result, False, info.BitsPerPixel) + f" (result {result})")
+        raise OSError(failure_cause(describe_load_result(result, False, info.BitsPerPixel), result))
     count = max(0, min(target.descriptor.ColorCount, 256))
     return [(e[2], e[1], e[0]) for e in target.palette[:count]]
 
@@ -152,7 +160,7 @@ def load_rows(library, module, name, info, row_bytes):
     ctypes.memset(uncopied, 0, (height - copy.copied) * row_bytes)
     scanned = target.descriptor.RowLayout == records.ROW_LAYOUT_TOP_FIRST
     if result != RESULT_SUCCESS:
-        failure = describe_load_result(result, scanned, info.BitsPerPixel) + f" (result {result})"
+        failure = failure_cause(describe_load_result(result, scanned, info.BitsPerPixel), result)
         if scanned and result in (RESULT_BAD_FILE, RESULT_ROW_OVERRUN):
             raise DamagedRows(failure, pixels, result == RESULT_BAD_FILE)
         raise OSError(failure)
@@ -215,7 +223,7 @@ def save(library, width, height, depth, colors, rows, dpi):
                                       ReleaseRows=callbacks[2])
         result = module.save(ctypes.byref(request))
         if result != RESULT_SUCCESS:
-            raise OSError(describe_save_result(result) + f" (result {result})")
+            raise OSError(failure_cause(describe_save_result(result), result))
         if fetched[0] != height:
             raise OSError(f"the module took {fetched[0]} of {height} rows")
         size = library.KernelMemoryFileSize(name)

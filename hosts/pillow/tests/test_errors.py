@@ -128,3 +128,14 @@ def test_load_truncated_images_keeps_the_rows_that_decoded(tmp_path, monkeypatch
 def write(path, data):
     path.write_bytes(data)
     return path
+
+
+# A cause carries the result code exactly when the module made it: our own stop values, which
+# the module hands back unchanged, are named by the words alone (as wpg's failure lines are).
+@pytest.mark.parametrize("result,cause", [
+    (-9, "failed (result -9)"), (0, "failed (result 0)"), (-27, "failed (result -27)"),
+    (-1234, "failed (result -1234)"), (2, "failed"), (-1001, "failed"), (-1005, "failed"),
+])
+def test_a_cause_carries_the_module_result_codes_only(result, cause):
+    from pillow_wpg import _host
+    assert _host.failure_cause("failed", result) == cause
