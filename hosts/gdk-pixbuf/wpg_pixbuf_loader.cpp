@@ -42,6 +42,7 @@
 #include "platform/host/result_words.h"
 #include "platform/host/display_colors.h"
 #include "platform/host/host_bitmap.h"
+#include "platform/host/load_request.h"
 #include "wpgfilter/memory_files.h"
 
 namespace {
@@ -238,13 +239,7 @@ void Decode(WpgLoad* load, uint32_t read_size, bool ask_size) {
     load->target.descriptor.Width = info.Width;
     load->target.descriptor.Height = info.Height;
     load->target.descriptor.BitsPerPixel = info.BitsPerPixel;
-    LoadRequest request;
-    memset(&request, 0, sizeof request);
-    request.FileName = load->name.c_str();
-    request.Bitmap = &load->target.descriptor;
-    request.RowCallback = StoreRow;
-    request.CallbackContext = (HostValue)load;
-    request.ReadBufferSize = read_size;
+    LoadRequest request = RowsLoadRequest(load->name.c_str(), &load->target.descriptor, StoreRow, load, read_size);
     const int32_t result = module->load(&request);
     const int32_t rows = load->source_rows;
     if (result != RESULT_SUCCESS) {

@@ -18,6 +18,7 @@
 #include "platform/host/pixel_limit.h"
 #include "platform/host/result_words.h"
 #include "platform/host/save_colors.h"
+#include "platform/host/load_request.h"
 #include "wpgfilter/host_records.h"
 #include "wpgfilter/memory_files.h"
 #include "wpgfilter/result_codes.h"
@@ -238,13 +239,7 @@ bool WpgImageHandler::Read(QImage* image) {
     load.image = &decoded;
     load.depth = info.BitsPerPixel;
     load.last_row = clip.isValid() ? clip.bottom() : info.Height - 1;
-    LoadRequest request;
-    memset(&request, 0, sizeof request);
-    request.FileName = file.name.c_str();
-    request.Bitmap = &load.target.descriptor;
-    request.RowCallback = StoreRow;
-    request.CallbackContext = (HostValue)&load;
-    request.ReadBufferSize = READ_BUFFER_SIZE;
+    LoadRequest request = RowsLoadRequest(file.name.c_str(), &load.target.descriptor, StoreRow, &load, READ_BUFFER_SIZE);
     const int32_t result = found.module->load(&request);
     if (result != RESULT_SUCCESS && !(result == STOP_FIRST_ROW && load.rows_done == load.last_row + 1)) {
         const bool scanned = load.target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST;

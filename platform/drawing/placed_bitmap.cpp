@@ -12,6 +12,7 @@
 #include "platform/host/host_bitmap.h"
 #include "platform/host/pixel_limit.h"
 #include "platform/host/result_words.h"
+#include "platform/host/load_request.h"
 #include "wpgfilter/kernel_services.h"
 #include "wpgfilter/memory_files.h"
 #include "wpgfilter/result_codes.h"
@@ -147,13 +148,7 @@ bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file
         job.target.descriptor.Width = info.Width;
         job.target.descriptor.Height = info.Height;
         job.target.descriptor.BitsPerPixel = info.BitsPerPixel;
-        LoadRequest request;
-        memset(&request, 0, sizeof request);
-        request.FileName = memory.name.c_str();
-        request.Bitmap = &job.target.descriptor;
-        request.RowCallback = TakeBitmapRow;
-        request.CallbackContext = (HostValue)&job;
-        request.ReadBufferSize = 1 << 16;
+        LoadRequest request = RowsLoadRequest(memory.name.c_str(), &job.target.descriptor, TakeBitmapRow, &job, 1 << 16);
         const int32_t result = module->load(&request);
         ok = result == RESULT_SUCCESS && job.started && job.rows == job.height && job.png.End() && writer.Flush();
         if (!ok) {

@@ -28,6 +28,7 @@
 #include "hosts/wpg/io/signals.h"
 #include "platform/host/display_colors.h"
 #include "platform/host/host_bitmap.h"
+#include "platform/host/load_request.h"
 
 namespace {
 
@@ -202,13 +203,7 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     BufferedWriter writer(fd);
     job.writer = &writer;
 
-    LoadRequest request;
-    memset(&request, 0, sizeof request);
-    request.FileName = input.c_str();
-    request.Bitmap = &job.target.descriptor;
-    request.RowCallback = DecodeRow;
-    request.CallbackContext = (HostValue)&job;
-    request.ReadBufferSize = READ_BUFFER_SIZE;
+    LoadRequest request = RowsLoadRequest(input.c_str(), &job.target.descriptor, DecodeRow, &job, READ_BUFFER_SIZE);
     int32_t result = module->load(&request);
 
     bool ok = result == RESULT_SUCCESS && job.started && job.rows == job.height;

@@ -14,6 +14,7 @@
 #include "hosts/wpg/cli/report.h"
 #include "platform/host/result_words.h"
 #include "platform/host/host_bitmap.h"
+#include "platform/host/load_request.h"
 
 namespace {
 
@@ -64,12 +65,7 @@ bool InfoOne(size_t index, void* context) {
     target.descriptor.Width = row.info.Width;
     target.descriptor.Height = row.info.Height;
     target.descriptor.BitsPerPixel = row.info.BitsPerPixel;
-    LoadRequest request;
-    memset(&request, 0, sizeof request);
-    request.FileName = path.c_str();
-    request.Bitmap = &target.descriptor;
-    request.RowCallback = StopAtFirstRow;
-    request.ReadBufferSize = 4096;
+    LoadRequest request = RowsLoadRequest(path.c_str(), &target.descriptor, StopAtFirstRow, nullptr, 4096);
     int32_t result = module->load(&request);
     // The colors are installed before any row is decoded, so a damaged first row still tells them.
     if (target.descriptor.RowLayout != ROW_LAYOUT_TOP_FIRST) {
