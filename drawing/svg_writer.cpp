@@ -33,6 +33,7 @@ struct Writer {
     std::vector<DrawTransform> frames{DrawTransform()};  // each open group's map onto the page
     uint32_t left_out = 0;  // objects past the budget
     uint32_t far_out = 0;   // objects reaching past kFarPages
+    uint32_t huge_texts = 0;  // texts whose letters outgrow the page
 
     void Put(const char* text) { out->append(text); }
     void Put(const std::string& text) { out->append(text); }
@@ -456,9 +457,7 @@ struct Writer {
         Put("\" y=\"");
         Coordinate(o.anchor.y);
         Char('"');
-        // No size in the file: twelve points.
-        const double size = o.font_size > 0 && isfinite(o.font_size) ? o.font_size : drawing->units_per_inch / 6;
-        Attribute("font-size", size);
+        Attribute("font-size", TextSize(o));
         FontFamily(text.font);
         if (text.bold) Put(" font-weight=\"bold\"");
         if (text.italic) Put(" font-style=\"italic\"");
@@ -541,6 +540,23 @@ struct Writer {
         return true;
     }
 
+    // The em size a text is written at: the file's, or twelve points when it gives none.
+    double TextSize(const DrawObject& o) const {
+        return o.font_size > 0 && isfinite(o.font_size) ? o.font_size : drawing->units_per_inch / 6;
+    }
+
+    // Whether a text's letters, once placed, stay within the page's shorter side. A render is at
+    // most 32767 pixels a side, so such letters stay under 32768 pixels; FreeType cannot size a
+    // font of 65536 and more, and librsvg aborts the whole process on the error it gets.
+    bool LettersFitThePage(const DrawObject& o) const {
+        const DrawTransform t = ThenApply(o.transform, frames.back());
+        // The longest a unit length gets under t: its matrix's larger singular value.
+        const double sum = t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d, area = t.a * t.d - t.b * t.c;
+        const double stretch = sqrt((sum + sqrt(fmax(sum * sum - 4 * area * area, 0))) / 2);
+        const double shorter = drawing->page_width < drawing->page_height ? drawing->page_width : drawing->page_height;
+        return TextSize(o) * stretch <= shorter;
+    }
+
     // Whether every point of the object, its stroke and its rotation about a point taken in
     // generously (a box around each), lands within kFarPages of the page once placed.
     bool WithinReach(const DrawObject& o) const {
@@ -576,7 +592,7 @@ struct Writer {
                        box_fits(o.corner.x + o.width, o.corner.y + o.height, pad);
             case OBJECT_TEXT: {
                 // However the font sets it, the string lies within its em size times its length.
-                const double size = o.font_size > 0 && isfinite(o.font_size) ? o.font_size : d.units_per_inch / 6;
+                const double size = TextSize(o);
                 return box_fits(o.anchor.x, o.anchor.y, size * ((double)d.texts[o.text].utf8.size() + 1));
             }
             default: return true;
@@ -676,6 +692,10 @@ struct Writer {
                 ++far_out;
                 continue;
             }
+            if (o.kind == OBJECT_TEXT && !LettersFitThePage(o)) {
+                ++huge_texts;
+                continue;
+            }
             // Group ends are always kept, on the item of their own the budget left them.
             if (o.kind != OBJECT_GROUP_END) {
                 const uint64_t charge = Charge(o);
@@ -694,6 +714,9 @@ struct Writer {
         if (far_out > 0) {
             Warn(std::to_string(far_out) + " objects left out: they reach more than " + std::to_string((int)kFarPages) +
                  " pages past the page's edge");
+        }
+        if (huge_texts > 0) {
+            Warn(std::to_string(huge_texts) + " texts left out: their letters are larger than the page");
         }
         if (left_out > 0) {
             Warn(std::to_string(left_out) + " objects left out: the SVG reached its size bound");

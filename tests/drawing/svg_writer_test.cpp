@@ -409,6 +409,39 @@ TEST(SvgWriter, ObjectsFarPastThePageAreLeftOut) {
     EXPECT_EQ(w.warnings, std::vector<std::string>{"3 objects left out: they reach more than 16 pages past the page's edge"});
 }
 
+// Letters larger than the page's shorter side (1200 units here) are left out: at the largest
+// render FreeType would be asked for a font past its limit, which librsvg answers by aborting.
+TEST(SvgWriter, TextsWithLettersLargerThanThePageAreLeftOut) {
+    struct Case {
+        const char* what;
+        double font_size;
+        DrawTransform transform;
+        bool kept;
+    } cases[] = {
+        {"the page's height", 1200, {}, true},
+        {"over the page's height", 1201, {}, false},
+        {"a mirrored 600 doubled", 600, {2, 0, 0, -2, 0, 1200}, true},
+        {"stretched 10 across", 200, {10, 0, 0, 0.1, 0, 600}, false},
+        {"turned and stretched", 500, {0, 3, -3, 0, 600, 600}, false},
+        {"no size: twelve points", 0, {}, true},
+    };
+    for (const Case& c : cases) {
+        Drawing d = Page();
+        DrawObject text;
+        text.kind = OBJECT_TEXT;
+        text.font_size = c.font_size;
+        text.transform = c.transform;
+        text.anchor = DrawPoint{10, 600};
+        d.texts.push_back(DrawText{"x", "", false, false});
+        d.objects = {text};
+        Written w = Write(d);
+        EXPECT_EQ(w.svg.find("<text") != std::string::npos, c.kept) << c.what;
+        EXPECT_EQ(w.warnings, c.kept ? std::vector<std::string>()
+                                     : std::vector<std::string>{"1 texts left out: their letters are larger than the page"})
+            << c.what;
+    }
+}
+
 struct BitmapCalls {
     std::vector<uint32_t> asked;
     bool fail = false;
