@@ -15,6 +15,8 @@ const double kLargestNumber = 1e12;
 // The most stops of one gradient and lengths of one dash list written: with them an object's
 // element fits in its kSvgBytesPerItem, however many objects share one long list.
 const uint32_t kMostStops = 64, kMostDashes = 32;
+// The most hatch lines one way across a patterned shape (a 21-inch one at a twelfth of an inch).
+const double kMostHatchLines = 256;
 // How far past the page's edge, in pages, an object may reach and still be written. Drawings
 // stay within a few percent of their page; an object that reaches further shows nothing of
 // itself there, yet a renderer spends seconds flattening its curves (one of 10^11 units took
@@ -173,61 +175,128 @@ struct Writer {
 
     // A hatch or dot pattern of the brush's fore color over its back color, in cells of a
     // twelfth of an inch. The file's pattern numbers have no published table: each number takes
-    // one of eight hatches, so patterns that differ in the file differ on the page. The tile
-    // holds many cells (an inch of lines, half an inch of dots): librsvg paints a pattern tile
-    // by tile, and cells as tiles made a page of hatch take a third of a second.
-    void PatternDefinition(const DrawBrush& brush, size_t index) {
-        const double cell = drawing->units_per_inch / 12;
+    // one of eight hatches, so patterns that differ in the file differ on the page. The hatch is
+    // drawn as lines clipped to the shape, not as an SVG pattern: librsvg paints a pattern's
+    // tiles through pixman's slowest path whenever a tile is not a whole number of pixels (a
+    // fuzzed page of 38 hatched shapes took 30 s at 96 dpi, 1 s as lines). Past kMostHatchLines
+    // lines a side the cells grow, so a huge shape costs what a page-sized one does.
+    void HatchUnder(const DrawObject& o, size_t index, const char* element, double rotation, const DrawPoint& around) {
+        double x0, y0, x1, y1;
+        if (!HatchBox(o, &x0, &y0, &x1, &y1)) return;
+        const DrawBrush& brush = o.brush;
         const int hatch = (int)(brush.pattern % 8);
-        const int cells = hatch >= 6 ? 6 : 12;
-        const double tile = cell * cells;
-        Put("<defs><pattern id=\"p");
+        const double cell = drawing->units_per_inch / 12;
+        const bool across = hatch == 0 || hatch == 4, down = hatch == 1 || hatch == 4;
+        const bool rising = hatch == 2 || hatch == 5, falling = hatch == 3 || hatch == 5;
+        // Lines one way: rows for across and dots, columns for down, both sides for diagonals.
+        const double w = (x1 - x0) / cell, h = (y1 - y0) / cell;
+        const double span = rising || falling ? w + h : down && !across ? w : across && down ? fmax(w, h) : h;
+        const double grow = span > kMostHatchLines ? ceil(span / kMostHatchLines) : 1;
+        const double s = cell * grow;
+        if (!(s > 0) || !isfinite(s)) return;
+        // The clip is the shape itself, in its own place.
+        Put("<defs><clipPath id=\"p");
         Put(std::to_string(index));
-        Put("\" patternUnits=\"userSpaceOnUse\"");
-        Attribute("width", tile);
-        Attribute("height", tile);
-        Put("><rect");
-        Attribute("width", tile);
-        Attribute("height", tile);
+        Put("\"><");
+        Put(element);
+        Transform(o.transform, rotation, around);
+        if (o.fill_rule == FILL_EVEN_ODD) Put(" clip-rule=\"evenodd\"");
+        Geometry(o);
+        Put("/></clipPath></defs><g clip-path=\"url(#p");
+        Put(std::to_string(index));
+        Put(")\"><rect");
+        Transform(o.transform, rotation, around);
+        Attribute("x", x0);
+        Attribute("y", y0);
+        Attribute("width", x1 - x0);
+        Attribute("height", y1 - y0);
         Put(" fill=\"");
         Color(brush.back_color);
         Char('"');
         Opacity("fill-opacity", brush.back_color);
-        Put("/><path d=\"");
-        auto line = [&](double x0, double y0, double x1, double y1) {
+        Put("/><path");
+        Transform(o.transform, rotation, around);
+        Put(" d=\"");
+        auto line = [&](double ax, double ay, double bx, double by) {
             Char('M');
-            Point(DrawPoint{x0, y0});
+            Point(DrawPoint{ax, ay});
             Char('L');
-            Point(DrawPoint{x1, y1});
+            Point(DrawPoint{bx, by});
         };
-        const bool across = hatch == 0 || hatch == 4, down = hatch == 1 || hatch == 4;
-        const bool rising = hatch == 2 || hatch == 5, falling = hatch == 3 || hatch == 5;
-        for (int i = 0; i < cells; ++i) {
-            const double at = (i + 0.5) * cell;
-            if (across) line(0, at, tile, at);
-            if (down) line(at, 0, at, tile);
+        // Every line lies inside the box (the clip trims it to the shape), so that the hatch
+        // reaches no further than the shape does. Lines through the cells' middles, across and
+        // down; then diagonals x + y = m s (rising on the page) and x - y = m s (falling).
+        for (double i = ceil(y0 / s - 0.5), last = floor(y1 / s - 0.5); across && i <= last; ++i) {
+            line(x0, (i + 0.5) * s, x1, (i + 0.5) * s);
         }
-        // Diagonals x + y (or x - y) = m cells, each across the whole tile's height: the tile
-        // clips them, and those through its corners join the next tile's.
-        for (int m = 0; m <= 2 * cells; ++m) {
-            if (rising) line(m * cell - tile, tile, m * cell, 0);
-            if (falling) line(m * cell - tile, 0, m * cell, tile);
+        for (double i = ceil(x0 / s - 0.5), last = floor(x1 / s - 0.5); down && i <= last; ++i) {
+            line((i + 0.5) * s, y0, (i + 0.5) * s, y1);
         }
-        for (int i = 0; hatch >= 6 && i < cells * cells; ++i) {
-            const double x = (i % cells) * cell, y = (i / cells) * cell;
-            if (hatch == 6) {
-                line(x + cell * 3 / 8, y + cell / 2, x + cell * 5 / 8, y + cell / 2);
-            } else {
-                line(x + cell / 8, y + cell / 4, x + cell * 3 / 8, y + cell / 4);
-                line(x + cell * 5 / 8, y + cell * 3 / 4, x + cell * 7 / 8, y + cell * 3 / 4);
+        for (double m = ceil((x0 + y0) / s), last = floor((x1 + y1) / s); rising && m <= last; ++m) {
+            const double k = m * s, from = fmax(x0, k - y1), to = fmin(x1, k - y0);
+            if (from < to) line(from, k - from, to, k - to);
+        }
+        for (double m = ceil((x0 - y1) / s), last = floor((x1 - y0) / s); falling && m <= last; ++m) {
+            const double k = m * s, from = fmax(x0, k + y0), to = fmin(x1, k + y1);
+            if (from < to) line(from, from - k, to, to - k);
+        }
+        // Dots: rows dashed a quarter cell on, three quarters off, all starting in the same
+        // column; one dot a cell at its middle, or two (a quarter down, left; three quarters
+        // down, right).
+        auto dots = [&](double first_x, double row_y) {
+            double x = floor(x0 / s) * s + first_x;
+            if (x < x0) x += s;
+            for (double j = ceil((y0 - row_y) / s), last = floor((y1 - row_y) / s); x < x1 && j <= last; ++j) {
+                line(x, j * s + row_y, x1, j * s + row_y);
             }
+        };
+        if (hatch == 6) dots(s * 3 / 8, s / 2);
+        if (hatch == 7) {
+            dots(s / 8, s / 4);
+            dots(s * 5 / 8, s * 3 / 4);
         }
         Put("\" fill=\"none\" stroke=\"");
         Color(brush.color);
         Char('"');
         Opacity("stroke-opacity", brush.color);
-        Attribute("stroke-width", cell / 8);
-        Put("/></pattern></defs>");
+        Attribute("stroke-width", s / 8);
+        if (hatch >= 6) {
+            Put(" stroke-dasharray=\"");
+            Coordinate(s / 4);
+            Char(' ');
+            Coordinate(s * 3 / 4);
+            Char('"');
+        }
+        Put("/></g>\n");
+    }
+
+    // The box a hatch covers, in the shape's own coordinates (before its rotation); false for a
+    // shape with no area or a box that is not finite.
+    bool HatchBox(const DrawObject& o, double* x0, double* y0, double* x1, double* y1) const {
+        const Drawing& d = *drawing;
+        switch (o.kind) {
+            case OBJECT_PATH: {
+                if (o.point_count == 0) return false;
+                *x0 = *x1 = d.points[o.first_point].x;
+                *y0 = *y1 = d.points[o.first_point].y;
+                for (uint32_t i = 1; i < o.point_count; ++i) {
+                    const DrawPoint& p = d.points[o.first_point + i];
+                    *x0 = fmin(*x0, p.x), *x1 = fmax(*x1, p.x), *y0 = fmin(*y0, p.y), *y1 = fmax(*y1, p.y);
+                }
+                break;
+            }
+            case OBJECT_ELLIPSE:
+            case OBJECT_ARC:
+                *x0 = o.center.x - fabs(o.radius_x), *x1 = o.center.x + fabs(o.radius_x);
+                *y0 = o.center.y - fabs(o.radius_y), *y1 = o.center.y + fabs(o.radius_y);
+                break;
+            case OBJECT_RECTANGLE:
+                *x0 = fmin(o.corner.x, o.corner.x + o.width), *x1 = fmax(o.corner.x, o.corner.x + o.width);
+                *y0 = fmin(o.corner.y, o.corner.y + o.height), *y1 = fmax(o.corner.y, o.corner.y + o.height);
+                break;
+            default: return false;
+        }
+        return isfinite(*x0) && isfinite(*y0) && isfinite(*x1) && isfinite(*y1) && *x1 > *x0 && *y1 > *y0;
     }
 
     void GradientDefinition(const DrawBrush& brush, size_t index) {
@@ -271,7 +340,6 @@ struct Writer {
     }
 
     void Definitions(const DrawObject& object, size_t index) {
-        if (object.brush.kind == BRUSH_PATTERN) PatternDefinition(object.brush, index);
         if (RealGradient(object.brush)) GradientDefinition(object.brush, index);
     }
 
@@ -285,10 +353,9 @@ struct Writer {
                 Put(" fill=\"none\"");
                 return;
             case BRUSH_PATTERN:
-                Put(" fill=\"url(#p");
-                Put(std::to_string(index));
-                Put(")\"");
-                break;
+                // Its hatch lies under the shape already (HatchUnder): the shape adds its outline.
+                Put(" fill=\"none\"");
+                return;
             case BRUSH_LINEAR_GRADIENT:
             case BRUSH_RADIAL_GRADIENT:
                 if (RealGradient(brush)) {
@@ -325,11 +392,16 @@ struct Writer {
         Opacity("stroke-opacity", pen.color);
         // Width 0 is the thinnest line: a pixel at 96 dpi on the page, whatever the transforms
         // (librsvg draws no non-scaling strokes).
+        double scale = scales.back() * Scale(transform);
+        if (!(scale > 0) || !isfinite(scale)) scale = 1;
         if (pen.width > 0 && isfinite(pen.width)) {
-            Attribute("stroke-width", pen.width);
+            // At most an eighth of the page's shorter side once placed (drawings' pens stay
+            // near a hundredth): a renderer fills a stroke's whole area for each of its
+            // segments, and pens wider than the page made a 10 KB file take 9 s at 96 dpi.
+            const double shorter = drawing->page_width < drawing->page_height ? drawing->page_width : drawing->page_height;
+            Attribute("stroke-width", fmin(pen.width, shorter / 8 / scale));
         } else {
-            const double scale = scales.back() * Scale(transform);
-            Attribute("stroke-width", drawing->units_per_inch / 96 / (scale > 0 && isfinite(scale) ? scale : 1));
+            Attribute("stroke-width", drawing->units_per_inch / 96 / scale);
         }
         if (pen.join == JOIN_ROUND) Put(" stroke-linejoin=\"round\"");
         if (pen.join == JOIN_BEVEL) Put(" stroke-linejoin=\"bevel\"");
@@ -563,7 +635,9 @@ struct Writer {
         const Drawing& d = *drawing;
         const DrawTransform t = ThenApply(o.transform, frames.back());
         const double far = kFarPages * (d.page_width > d.page_height ? d.page_width : d.page_height);
-        const double pad = o.pen.visible && isfinite(o.pen.width) ? fabs(o.pen.width) : 0;
+        // The pen as Stroke writes it: at most an eighth of the page's shorter side, placed.
+        const double shorter = d.page_width < d.page_height ? d.page_width : d.page_height;
+        const double pad = o.pen.visible && isfinite(o.pen.width) ? fmin(fabs(o.pen.width), shorter / 8 / Scale(t)) : 0;
         // A box of half-size r around (x, y), its corners placed on the page.
         auto box_fits = [&](double x, double y, double r) {
             for (int corner = 0; corner < 4; ++corner) {
@@ -630,37 +704,45 @@ struct Writer {
             case OBJECT_BITMAP: Bitmap(o, index); return;
             default: break;
         }
+        if (o.kind != OBJECT_PATH && o.kind != OBJECT_ELLIPSE && o.kind != OBJECT_ARC && o.kind != OBJECT_RECTANGLE) return;
+        const char* element = o.kind == OBJECT_ELLIPSE ? "ellipse" : o.kind == OBJECT_RECTANGLE ? "rect" : "path";
+        const bool turned = o.kind == OBJECT_ELLIPSE || o.kind == OBJECT_ARC;
+        const double rotation = turned ? o.rotation : 0;
+        const DrawPoint around = turned ? o.center : DrawPoint();
+        const bool open_arc = o.kind == OBJECT_ARC && o.arc_close == ARC_OPEN;
+        if (o.brush.kind == BRUSH_PATTERN && !open_arc) HatchUnder(o, index, element, rotation, around);
         Definitions(o, index);
+        Shape(element, o, index, rotation, around);
+        Geometry(o);
+        Put("/>\n");
+    }
+
+    // A shape's own attributes: a path's data, an ellipse's center and radii, a rectangle's box.
+    void Geometry(const DrawObject& o) {
         switch (o.kind) {
             case OBJECT_PATH:
-                Shape("path", o, index);
                 Put(" d=\"");
                 PathData(o);
-                Put("\"/>\n");
+                Char('"');
                 return;
             case OBJECT_ELLIPSE:
-                Shape("ellipse", o, index, o.rotation, o.center);
                 Attribute("cx", o.center.x);
                 Attribute("cy", o.center.y);
                 Attribute("rx", fabs(o.radius_x));
                 Attribute("ry", fabs(o.radius_y));
-                Put("/>\n");
                 return;
             case OBJECT_ARC:
-                Shape("path", o, index, o.rotation, o.center);
                 Put(" d=\"");
                 ArcData(o);
-                Put("\"/>\n");
+                Char('"');
                 return;
             case OBJECT_RECTANGLE:
-                Shape("rect", o, index);
                 Attribute("x", o.width < 0 ? o.corner.x + o.width : o.corner.x);
                 Attribute("y", o.height < 0 ? o.corner.y + o.height : o.corner.y);
                 Attribute("width", fabs(o.width));
                 Attribute("height", fabs(o.height));
                 if (o.corner_rx > 0) Attribute("rx", o.corner_rx);
                 if (o.corner_ry > 0) Attribute("ry", o.corner_ry);
-                Put("/>\n");
                 return;
             default: return;
         }

@@ -23,7 +23,7 @@
 
 #include "drawing/drawing_model.h"
 
-enum : size_t { kSvgBytesPerItem = 6144, kSvgFixedBytes = 1024 };
+enum : size_t { kSvgBytesPerItem = 49152, kSvgFixedBytes = 1024 };
 
 // A placed bitmap as PNG bytes: the host decodes Drawing.bitmaps[index] from its input and
 // writes the PNG into *png; false with *why (one line) leaves the bitmap out with a warning.

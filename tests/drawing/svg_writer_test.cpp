@@ -214,39 +214,77 @@ TEST(SvgWriter, GradientsAreDefinedBeforeTheirObject) {
               "<path fill=\"#ff0000\" stroke=\"none\" d=\"M0 0\"/>\n");
 }
 
-TEST(SvgWriter, PatternsAreTilesOfForeOverBack) {
-    // Cells of a twelfth of an inch (100 units), twelve of them a tile; lines across every
-    // cell's middle, diagonals through its corners, dots half an inch a tile.
+TEST(SvgWriter, PatternsAreHatchesClippedToTheShape) {
+    // Cells of a twelfth of an inch (100 units): lines across every cell's middle, diagonals
+    // through its corners, dots as rows dashed a quarter cell on, every line inside the shape's
+    // box; the back color under them, the shape as their clip and then its own outline.
     struct Case {
         uint32_t pattern;
-        const char* tile;
-        const char* starts;  // the path data's first lines
+        const char* lines;  // the hatch's path data and stroke
     } cases[] = {
-        {12, "1200", "M0 50L1200 50M50 0L50 1200M0 150L1200 150"},  // the cross
-        {2, "1200", "M-1200 1200L0 0M-1100 1200L100 0"},              // rising diagonals
-        {3, "1200", "M-1200 0L0 1200M-1100 0L100 1200"},              // falling diagonals
-        {6, "600", "M37.5 50L62.5 50M137.5 50L162.5 50"},             // sparse dots
-        {7, "600", "M12.5 25L37.5 25M62.5 75L87.5 75M112.5 25"},      // dense dots
+        {12, "M0 50L300 50M0 150L300 150M50 0L50 200M150 0L150 200M250 0L250 200\" fill=\"none\" stroke=\"#000000\" "
+             "stroke-width=\"12.5\""},  // the cross
+        {2, "M0 100L100 0M0 200L200 0M100 200L300 0M200 200L300 100\" fill=\"none\" stroke=\"#000000\" "
+            "stroke-width=\"12.5\""},  // rising diagonals, cut at the box
+        {3, "M0 100L100 200M0 0L200 200M100 0L300 200M200 0L300 100\" fill=\"none\" stroke=\"#000000\" "
+            "stroke-width=\"12.5\""},  // falling diagonals
+        {6, "M37.5 50L300 50M37.5 150L300 150\" fill=\"none\" stroke=\"#000000\" stroke-width=\"12.5\" "
+            "stroke-dasharray=\"25 75\""},  // sparse dots
+        {7, "M12.5 25L300 25M12.5 125L300 125M62.5 75L300 75M62.5 175L300 175\" fill=\"none\" stroke=\"#000000\" "
+            "stroke-width=\"12.5\" stroke-dasharray=\"25 75\""},  // dense dots
     };
     for (const Case& c : cases) {
         Drawing d = Page();
-        DrawObject o = AddPath(&d, {VERB_MOVE}, {{0, 0}});
-        o.pen.visible = false;
+        DrawObject o;
+        o.kind = OBJECT_RECTANGLE;
+        o.width = 300;
+        o.height = 200;
+        o.pen.width = 10;
         o.brush.kind = BRUSH_PATTERN;
         o.brush.pattern = c.pattern;
         o.brush.color = DrawColor{0, 0, 0, 255};
         o.brush.back_color = DrawColor{255, 255, 255, 255};
         d.objects.push_back(o);
-        const std::string body = BodyOf(d);
-        const std::string head = std::string("<defs><pattern id=\"p0\" patternUnits=\"userSpaceOnUse\" width=\"") + c.tile +
-                                 "\" height=\"" + c.tile + "\"><rect width=\"" + c.tile + "\" height=\"" + c.tile +
-                                 "\" fill=\"#ffffff\"/><path d=\"" + c.starts;
-        EXPECT_EQ(body.compare(0, head.size(), head), 0) << c.pattern << ": " << body;
-        const std::string tail = "\" fill=\"none\" stroke=\"#000000\" stroke-width=\"12.5\"/></pattern></defs>"
-                                 "<path fill=\"url(#p0)\" stroke=\"none\" d=\"M0 0\"/>\n";
-        ASSERT_GE(body.size(), tail.size());
-        EXPECT_EQ(body.substr(body.size() - tail.size()), tail) << c.pattern;
+        EXPECT_EQ(BodyOf(d), std::string("<defs><clipPath id=\"p0\"><rect x=\"0\" y=\"0\" width=\"300\" height=\"200\"/>"
+                                         "</clipPath></defs><g clip-path=\"url(#p0)\"><rect x=\"0\" y=\"0\" width=\"300\" "
+                                         "height=\"200\" fill=\"#ffffff\"/><path d=\"") +
+                                 c.lines + "/></g>\n<rect fill=\"none\" stroke=\"#000000\" stroke-width=\"10\" x=\"0\" "
+                                           "y=\"0\" width=\"300\" height=\"200\"/>\n")
+            << c.pattern;
     }
+    // A turned ellipse and an even-odd path take their turn and rule into the clip; a shape of
+    // 30 inches (360 cells) gets cells twice as big, at most 256 lines across; one with no
+    // area, no hatch.
+    Drawing d = Page();
+    DrawObject ellipse;
+    ellipse.kind = OBJECT_ELLIPSE;
+    ellipse.center = DrawPoint{100, 100};
+    ellipse.radius_x = 50;
+    ellipse.radius_y = 20;
+    ellipse.rotation = 90;
+    ellipse.brush.kind = BRUSH_PATTERN;
+    d.objects.push_back(ellipse);
+    DrawObject path = AddPath(&d, {VERB_MOVE, VERB_LINE, VERB_LINE}, {{0, 0}, {36000, 0}, {0, 100}});
+    path.brush.kind = BRUSH_PATTERN;
+    path.brush.pattern = 1;  // down
+    path.fill_rule = FILL_EVEN_ODD;
+    d.objects.push_back(path);
+    DrawObject flat = AddPath(&d, {VERB_MOVE, VERB_LINE}, {{0, 0}, {100, 0}});
+    flat.brush.kind = BRUSH_PATTERN;
+    d.objects.push_back(flat);
+    const std::string body = BodyOf(d);
+    EXPECT_NE(body.find("<clipPath id=\"p0\"><ellipse transform=\"rotate(-90 100 100)\" cx=\"100\" cy=\"100\" rx=\"50\" "
+                        "ry=\"20\"/></clipPath>"), std::string::npos) << body.substr(0, 400);
+    EXPECT_NE(body.find("<clipPath id=\"p1\"><path clip-rule=\"evenodd\" d=\"M0 0L36000 0L0 100\"/>"), std::string::npos);
+    const size_t hatch = body.find("<g clip-path=\"url(#p1)\">");
+    ASSERT_NE(hatch, std::string::npos);
+    const std::string lines = body.substr(hatch, body.find("</g>", hatch) - hatch);
+    size_t count = 0;
+    for (size_t at = lines.find('M'); at != std::string::npos; at = lines.find('M', at + 1)) ++count;
+    EXPECT_EQ(count, 180u);  // x = 100, 300 ... 35900: cells of 200
+    EXPECT_NE(lines.find("M100 0L100 100M300 0L300 100"), std::string::npos);
+    EXPECT_EQ(body.find("url(#p2)"), std::string::npos);
+    EXPECT_NE(body.find("<path fill=\"none\" stroke=\"#000000\" stroke-width=\"10\" d=\"M0 0L100 0\"/>"), std::string::npos);
 }
 
 TEST(SvgWriter, EllipsesArcsAndRectangles) {
@@ -368,7 +406,7 @@ TEST(SvgWriter, ObjectsFarPastThePageAreLeftOut) {
         {"17 pages right", {}, {{0, 0}, {2400 + 40800, 0}}, 10, false},
         {"17 pages up", {}, {{0, -40800}, {0, 0}}, 10, false},
         {"a curve's control point at 10^11", {}, {{0, 0}, {1e11, -4e11}}, 10, false},
-        {"a stroke 17 pages wide", {}, {{100, 100}, {200, 200}}, 40800, false},
+        {"a stroke 17 pages wide, narrowed to an eighth", {}, {{100, 100}, {200, 200}}, 40800, true},
         {"a group scaling 10^6", {1e6, 0, 0, 1e6, 0, 0}, {{0, 0}, {0.002, 0.001}}, 0, true},
         {"a group scaling 10^6, far", {1e6, 0, 0, 1e6, 0, 0}, {{0, 0}, {1, 0.05}}, 0, false},
         {"a group moving it in", {1, 0, 0, 1, -1e6, 0}, {{1e6, 0}, {1e6 + 10, 10}}, 10, true},
@@ -439,6 +477,27 @@ TEST(SvgWriter, TextsWithLettersLargerThanThePageAreLeftOut) {
         EXPECT_EQ(w.warnings, c.kept ? std::vector<std::string>()
                                      : std::vector<std::string>{"1 texts left out: their letters are larger than the page"})
             << c.what;
+    }
+}
+
+// A pen is at most an eighth of the page's shorter side (1200 / 8 = 150 units here) once
+// placed: wider ones cost a renderer the stroke's whole area for each segment.
+TEST(SvgWriter, PensWiderThanAnEighthOfThePageAreNarrowed) {
+    struct Case {
+        double width, group_scale;
+        const char* written;
+    } cases[] = {{100, 1, "100"}, {150, 1, "150"}, {1000, 1, "150"}, {1000, 2, "75"}, {1e9, 0.5, "300"}};
+    for (const Case& c : cases) {
+        Drawing d = Page();
+        DrawObject begin;
+        begin.kind = OBJECT_GROUP_BEGIN;
+        begin.transform = DrawTransform{c.group_scale, 0, 0, c.group_scale, 0, 0};
+        DrawObject end;
+        end.kind = OBJECT_GROUP_END;
+        d.objects = {begin, AddPath(&d, {VERB_MOVE, VERB_LINE}, {{10, 10}, {20, 20}}), end};
+        d.objects[1].pen.width = c.width;
+        d.objects[1].brush.kind = BRUSH_NONE;
+        EXPECT_NE(BodyOf(d).find(std::string("stroke-width=\"") + c.written + "\""), std::string::npos) << c.width;
     }
 }
 
