@@ -634,7 +634,10 @@ struct Writer {
     bool WithinReach(const DrawObject& o) const {
         const Drawing& d = *drawing;
         const DrawTransform t = ThenApply(o.transform, frames.back());
-        const double far = kFarPages * (d.page_width > d.page_height ? d.page_width : d.page_height);
+        // Each way its own: a render is at most 32767 pixels a side, so whatever size a host asks
+        // for (a thin page stretched tall too), what is written stays within 17 times that of
+        // the page, far inside cairo's coordinates (2^23 pixels), past which it loops for minutes.
+        const double far_x = kFarPages * d.page_width, far_y = kFarPages * d.page_height;
         // The pen as Stroke writes it: at most an eighth of the page's shorter side, placed.
         const double shorter = d.page_width < d.page_height ? d.page_width : d.page_height;
         const double pad = o.pen.visible && isfinite(o.pen.width) ? fmin(fabs(o.pen.width), shorter / 8 / Scale(t)) : 0;
@@ -643,7 +646,9 @@ struct Writer {
             for (int corner = 0; corner < 4; ++corner) {
                 const double px = x + (corner & 1 ? r : -r), py = y + (corner & 2 ? r : -r);
                 const DrawPoint q = ApplyTransform(t, DrawPoint{px, py});
-                if (!(q.x >= -far && q.x <= d.page_width + far && q.y >= -far && q.y <= d.page_height + far)) return false;
+                if (!(q.x >= -far_x && q.x <= d.page_width + far_x && q.y >= -far_y && q.y <= d.page_height + far_y)) {
+                    return false;
+                }
             }
             return true;
         };

@@ -391,8 +391,9 @@ TEST(SvgWriter, GroupsNestAndStayBalanced) {
     EXPECT_EQ(BodyOf(d), "<g transform=\"matrix(-1 0 0 1 2400 0)\">\n<g>\n</g>\n</g>\n");
 }
 
-// Objects reaching more than 16 pages past the edge (2400 units wide: 38400 units) are left
-// out, with one warning; those within reach stay, however far their group moves them.
+// Objects reaching more than 16 pages past the edge, each way its own (2400 units wide: 38400
+// units across; 1200 high: 19200 up and down), are left out with one warning; those within
+// reach stay, however far their group moves them.
 TEST(SvgWriter, ObjectsFarPastThePageAreLeftOut) {
     struct Case {
         const char* what;
@@ -405,6 +406,8 @@ TEST(SvgWriter, ObjectsFarPastThePageAreLeftOut) {
         {"15 pages right", {}, {{0, 0}, {2400 + 36000, 0}}, 10, true},
         {"17 pages right", {}, {{0, 0}, {2400 + 40800, 0}}, 10, false},
         {"17 pages up", {}, {{0, -40800}, {0, 0}}, 10, false},
+        {"15 page heights down", {}, {{0, 0}, {0, 1200 + 18000}}, 10, true},
+        {"17 page heights down, within 16 widths", {}, {{0, 0}, {0, 1200 + 20400}}, 10, false},
         {"a curve's control point at 10^11", {}, {{0, 0}, {1e11, -4e11}}, 10, false},
         {"a stroke 17 pages wide, narrowed to an eighth", {}, {{100, 100}, {200, 200}}, 40800, true},
         {"a group scaling 10^6", {1e6, 0, 0, 1e6, 0, 0}, {{0, 0}, {0.002, 0.001}}, 0, true},
