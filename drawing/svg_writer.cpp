@@ -398,8 +398,7 @@ struct Writer {
             // At most an eighth of the page's shorter side once placed (drawings' pens stay
             // near a hundredth): a renderer fills a stroke's whole area for each of its
             // segments, and pens wider than the page made a 10 KB file take 9 s at 96 dpi.
-            const double shorter = drawing->page_width < drawing->page_height ? drawing->page_width : drawing->page_height;
-            Attribute("stroke-width", fmin(pen.width, shorter / 8 / scale));
+            Attribute("stroke-width", fmin(pen.width, WidestPen(scale)));
         } else {
             Attribute("stroke-width", drawing->units_per_inch / 96 / scale);
         }
@@ -612,6 +611,14 @@ struct Writer {
         return true;
     }
 
+    double ShorterSide() const {
+        return drawing->page_width < drawing->page_height ? drawing->page_width : drawing->page_height;
+    }
+
+    // The widest pen written, in the coordinates of an object placed at scale: an eighth of the
+    // page's shorter side on the page.
+    double WidestPen(double scale) const { return ShorterSide() / 8 / scale; }
+
     // The em size a text is written at: the file's, or twelve points when it gives none.
     double TextSize(const DrawObject& o) const {
         return o.font_size > 0 && isfinite(o.font_size) ? o.font_size : drawing->units_per_inch / 6;
@@ -625,8 +632,7 @@ struct Writer {
         // The longest a unit length gets under t: its matrix's larger singular value.
         const double sum = t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d, area = t.a * t.d - t.b * t.c;
         const double stretch = sqrt((sum + sqrt(fmax(sum * sum - 4 * area * area, 0))) / 2);
-        const double shorter = drawing->page_width < drawing->page_height ? drawing->page_width : drawing->page_height;
-        return TextSize(o) * stretch <= shorter;
+        return TextSize(o) * stretch <= ShorterSide();
     }
 
     // Whether every point of the object, its stroke and its rotation about a point taken in
@@ -638,9 +644,8 @@ struct Writer {
         // for (a thin page stretched tall too), what is written stays within 17 times that of
         // the page, far inside cairo's coordinates (2^23 pixels), past which it loops for minutes.
         const double far_x = kFarPages * d.page_width, far_y = kFarPages * d.page_height;
-        // The pen as Stroke writes it: at most an eighth of the page's shorter side, placed.
-        const double shorter = d.page_width < d.page_height ? d.page_width : d.page_height;
-        const double pad = o.pen.visible && isfinite(o.pen.width) ? fmin(fabs(o.pen.width), shorter / 8 / Scale(t)) : 0;
+        // The pen as Stroke writes it.
+        const double pad = o.pen.visible && isfinite(o.pen.width) ? fmin(fabs(o.pen.width), WidestPen(Scale(t))) : 0;
         // A box of half-size r around (x, y), its corners placed on the page.
         auto box_fits = [&](double x, double y, double r) {
             for (int corner = 0; corner < 4; ++corner) {
