@@ -209,9 +209,10 @@ uint32_t DecodeFast(Decoder* d, uint32_t position) {
 }
 
 // Produces the row from the stream; ROW_REPEAT leaves the row buffer as it was.
+// An XOR code ends with the row it is in; a repeat-row code delivers rows before that row
+// and leaves it unbuilt, so an XOR code before it holds for the row after the repeats.
 RowOutcome DecodeRow(Decoder* d, uint32_t* repeat) {
     uint32_t position = 0;
-    d->xor_above = false;
     while (position < d->stride) {
         if (d->left == 0 && d->element_size == 1) {
             position = d->xor_above ? DecodeFast<true>(d, position) : DecodeFast<false>(d, position);
@@ -232,6 +233,7 @@ RowOutcome DecodeRow(Decoder* d, uint32_t* repeat) {
         position += count;
         d->left -= count;
     }
+    d->xor_above = false;
     return ROW_COMPLETE;
 }
 

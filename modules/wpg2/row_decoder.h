@@ -5,7 +5,8 @@
 // stream of codes over all rows (wpg2_layout.h): a code's bytes run on into the next row, a
 // repeat-row code delivers the row buffer as the row before left it, and after an XOR code (one
 // byte) each byte to the row's end takes the byte above from the row buffer before overwriting
-// it, so the buffer holds nothing but the row.
+// it, so the buffer holds nothing but the row. A repeat-row code right after an XOR code
+// leaves the XOR on for the row after the repeated ones, as GraphicsMagick reads it.
 // The row above the first is the buffer as given (the loader clears it). What the codes give
 // past the last row is dropped. Row data that runs out before the last row is complete, an
 // element size outside 1 to 8 and a repeat-row code inside a row end the decode with -9.

@@ -76,7 +76,8 @@ enum {
 //   7E      xor          no count and no elements: from the code to the end of its row every
 //                        byte the codes after it produce is XORed with the byte above it (a
 //                        second one changes nothing; a row that has produced nothing yet still
-//                        starts there, for a repeat row)
+//                        starts there, for a repeat row, and the XOR then holds for the row
+//                        after the repeated ones)
 //   7F      zeros        n: (n + 1) elements of 00
 //   80..FC  run          an element follows, repeated (b & 7F) + 1 times; it is the last run
 //   FD      repeat run   n: the last run's element (00 before any run) (n + 1) times

@@ -60,6 +60,8 @@ std::vector<Fixture> Fixtures() {
     fixtures.push_back({"code_xor_then_fills", WithCodes(4, 4, 4, "03 01 02 03 04 7E 81 10 FF 01 7E FD 03 7E 7D 02 80 01 02 81 03 04")});
     fixtures.push_back({"code_xor_mid_row", WithCodes(4, 2, 4, "03 01 02 03 04 01 10 20 7E 81 01")});
     fixtures.push_back({"code_xor_carry_over", WithCodes(4, 3, 4, "03 01 02 03 04 7E 04 01 02 03 04 05 7F 02")});
+    // An XOR code then a repeat-row code: the XOR holds for the row after the repeated one.
+    fixtures.push_back({"code_xor_then_repeat_row", WithCodes(4, 4, 4, "03 01 02 03 04 7E FE 00 7F 03 03 05 06 07 08")});
     fixtures.push_back({"code_repeat_run", WithCodes(4, 2, 4, "81 07 00 05 FD 04")});
     fixtures.push_back({"code_repeat_row", WithCodes(4, 4, 4, "03 01 02 03 04 FE 02")});
     fixtures.push_back({"code_zeros_ones", WithCodes(4, 2, 4, "7F 02 FF 04")});

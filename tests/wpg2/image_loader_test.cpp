@@ -109,10 +109,13 @@ TEST(Wpg2Load, RunLengthCodes) {
         {"XorMidRow", "03 01 02 03 04  01 10 20  7E 81 01", {"01 02 03 04", "10 20 02 05"}},
         {"XorThenElementSize", "03 01 02 03 04  7E 7D 02 81 01 01", {"01 02 03 04", "00 03 02 05"}},
         {"XorNotIntoTheNextRow", "7E 04 01 02 03 04 05  7F 02", {"01 02 03 04", "05 00 00 00"}},
-        // Left to us: a second XOR code keeps XOR on (GraphicsMagick turns it off again), and a
-        // repeat-row code after an XOR code still stands where its row starts.
+        // Left to us: a second XOR code keeps XOR on (GraphicsMagick turns it off again). A
+        // repeat-row code after an XOR code still stands where its row starts, and the XOR
+        // holds for the row after the repeats, as in GraphicsMagick (libwpg gives 00 rows).
         {"XorTwiceStaysOn", "03 01 02 03 04  7E 7E 7F 01 81 10", {"01 02 03 04", "01 02 13 14"}},
         {"XorThenRepeatRow", "03 01 02 03 04  7E FE 00", {"01 02 03 04", "01 02 03 04"}},
+        {"XorHoldsPastRepeatRow", "03 01 02 03 04  7E FE 00  7F 01 81 10  03 05 06 07 08",
+         {"01 02 03 04", "01 02 03 04", "01 02 13 14", "05 06 07 08"}},
         {"ElementSize2", "7D 02  81 01 02  01 03 04 05 06", {"01 02 01 02", "03 04 05 06"}},
         {"ElementSize3Straddles", "7D 03  80 01 02 03  82 04 05 06", {"01 02 03 04", "05 06 04 05"}},
         {"ElementSizeFills", "7D 02  7F 00  FF 00  80 05 06  FD 00", {"00 00 FF FF", "05 06 05 06"}},
@@ -121,12 +124,13 @@ TEST(Wpg2Load, RunLengthCodes) {
     };
     for (const auto& c : cases) {
         ResetAll();
-        const Bytes file = Wpg2Builder().Palette(0, MakeColors(256)).BitmapData(4, 2, 4, 1, Hex(c.codes)).End().bytes;
+        const uint16_t height = (uint16_t)c.rows.size();
+        const Bytes file = Wpg2Builder().Palette(0, MakeColors(256)).BitmapData(4, height, 4, 1, Hex(c.codes)).End().bytes;
         const LoadOutcome out = LoadWpg2(file);
         EXPECT_EQ(out.result, 1) << c.name;
         EXPECT_EQ(readertest::DeliveredRows(out), c.rows) << c.name;
         // The reference rule agrees.
-        const Wpg2Decoded reference = ReferenceWpg2Decode(Hex(c.codes), 4, 2, 1);
+        const Wpg2Decoded reference = ReferenceWpg2Decode(Hex(c.codes), 4, height, 1);
         EXPECT_EQ(reference.result, 1) << c.name;
         EXPECT_EQ(reference.rows, RowsOf(out)) << c.name;
     }
