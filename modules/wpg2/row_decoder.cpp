@@ -20,7 +20,7 @@ struct Decoder {
     uint64_t left;                            // bytes the current code has yet to produce
     uint8_t pattern[WPG2_ELEMENT_SIZE_MAX];   // a fill's element
     uint32_t phase;                           // the fill's next byte within its element
-    bool xor_above;                           // an XOR code came earlier in this row
+    bool xor_above;                           // an XOR code holds for the row being built
 };
 
 enum RowOutcome { ROW_COMPLETE, ROW_REPEAT, ROW_FAILED };
