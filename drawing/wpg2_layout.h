@@ -53,7 +53,7 @@ enum Wpg2RecordType : uint8_t {
 //   4       1     precision: 0 single (16-bit coordinates), 1 double (32-bit)
 //   5       4c    viewport: left, bottom, right, top (c = 2 or 4 bytes a coordinate)
 //   5+4c    4c    image extent: left, bottom, right, top; the page the drawing shows
-//   5+8c    2     next free object id
+//   5+8c    2/4   next free object id (4 bytes when the first word's top bit is set)
 enum {
     WPG2_START_PRECISION_OFFSET = 4,
     WPG2_START_VIEWPORT_OFFSET = 5,
@@ -65,7 +65,7 @@ enum {
 // in this order.
 //   flag     bytes  field
 //   (always) 2      flags
-//   0020     2      object id
+//   0020     2/4    object id: a second word follows when the first's top bit is set
 //   0010     12     rotation: angle (16.16 degrees counterclockwise), then 8 bytes not read
 //                   (zero in every file seen); with it, the scales' signs are not read
 //   0008     8      scale: x, y (16.16); a negative one mirrors

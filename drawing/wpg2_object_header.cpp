@@ -9,7 +9,7 @@ bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
     *header = Wpg2ObjectHeader();
     const uint16_t flags = CursorU16(payload);
     header->flags = flags;
-    if (flags & WPG2_OBJECT_ID) CursorU16(payload);
+    if (flags & WPG2_OBJECT_ID) Wpg2ObjectId(payload);
     double angle = 0;
     if (flags & WPG2_OBJECT_ROTATE) {
         angle = Wpg2Fixed(payload);

@@ -31,6 +31,14 @@ static inline double Wpg2Translation(ByteCursor* c) {
     return CursorS32(c) + fraction / 65536.0;
 }
 
+// An object id: 16 bits, or 32 when the first word's top bit is set (that bit then not part of
+// the number), as the presentation program's chart slides number their objects.
+static inline uint32_t Wpg2ObjectId(ByteCursor* c) {
+    const uint16_t word = CursorU16(c);
+    if ((word & 0x8000) == 0) return word;
+    return ((uint32_t)(word & 0x7FFF) << 16) | CursorU16(c);
+}
+
 // A coordinate at the file's precision: 16-bit integers, or 16.16 in 32 bits.
 static inline double Wpg2Coordinate(ByteCursor* c, bool double_precision) {
     return double_precision ? Wpg2Fixed(c) : (double)CursorS16(c);

@@ -35,6 +35,31 @@ TEST(Wpg2File, PageIsTheImageExtentInHorizontalUnits) {
     EXPECT_NEAR(d.points[o.first_point + 1].y, 1200, 1e-9);
 }
 
+// Start's precision 1: every coordinate after it 16.16 in 32 bits, the Start record's own too.
+TEST(Wpg2File, DoublePrecisionCoordinatesAreFixedPointIn32Bits) {
+    const Bytes file = Concat({Hex("FF 57 50 43  10 00 00 00  01 16 02 00  00 00 00 00"),
+                               //        units      prec viewport (0, 0) to (1200, 1200)
+                               Hex("04 01 00 27  B0 04 B0 04 01  00 00 00 00  00 00 00 00  00 00 B0 04  00 00 B0 04"
+                                   //  extent (0, 0) to (1200, 1200)                     next id
+                                   "  00 00 00 00  00 00 00 00  00 00 B0 04  00 00 B0 04  00 00"),
+                               //                   flags  count  (100.5, 0)              (200, 100)
+                               Hex("04 15 00 14  00 80  02 00  00 80 64 00  00 00 00 00  00 00 C8 00  00 00 64 00"),
+                               Hex("04 02 00 00")});
+    Drawing d;
+    std::string error;
+    ASSERT_TRUE(ReadDrawing(file.data(), file.size(), DrawingLimits(), &d, &error)) << error;
+    EXPECT_EQ(d.page_width, 1200);
+    EXPECT_EQ(d.page_height, 1200);
+    ASSERT_EQ(d.objects.size(), 1u);
+    const DrawObject& o = d.objects[0];
+    ASSERT_EQ(o.point_count, 2u);
+    EXPECT_NEAR(d.points[o.first_point].x, 100.5, 1e-9);
+    EXPECT_NEAR(d.points[o.first_point].y, 1200, 1e-9);
+    EXPECT_NEAR(d.points[o.first_point + 1].x, 200, 1e-9);
+    EXPECT_NEAR(d.points[o.first_point + 1].y, 1100, 1e-9);
+    EXPECT_TRUE(d.warnings.empty());
+}
+
 TEST(Wpg2File, RefusesWithoutStartPageOrAnythingToDraw) {
     std::string error;
     EXPECT_TRUE(Refused(Hex("FF 57 50 43  10 00 00 00  01 16 02 00  00 00 00 00  04 02 00 00"), &error));

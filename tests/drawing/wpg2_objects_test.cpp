@@ -54,6 +54,21 @@ TEST(Wpg2Polyline, FlagsChooseStrokeAndFill) {
     }
 }
 
+// An object id whose first word has its top bit set takes a second word, as the presentation
+// program's chart slides number their objects; read as one word, the count became 9B6D.
+TEST(Wpg2Polyline, LongObjectIdTakesTwoWords) {
+    for (const char* id : {"01 00", "1E 80 6D 9B"}) {
+        const std::string id_hex = id;
+        const char* length = id_hex.size() > 5 ? "10" : "0E";
+        const Drawing d = ReadWpg2(std::string("04 15 00 ") + length + "  20 80 " + id + "  02 00  00 00 00 00  0A 00 0A 00");
+        ASSERT_EQ(d.objects.size(), 1u) << id;
+        const DrawObject& o = d.objects[0];
+        ASSERT_EQ(o.point_count, 2u) << id;
+        ExpectPoint(d.points[o.first_point + 1], 10, 1190, id);
+        EXPECT_TRUE(d.warnings.empty()) << id;
+    }
+}
+
 // The object header's transforms, each on the points (100, 0) and (0, 100).
 TEST(Wpg2Transform, ScaleSkewRotationAndTranslationWithXAndYApart) {
     struct Case {
