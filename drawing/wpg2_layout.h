@@ -66,8 +66,10 @@ enum {
 //   flag     bytes  field
 //   (always) 2      flags
 //   0020     2/4    object id: a second word follows when the first's top bit is set
-//   0010     12     rotation: angle (16.16 degrees counterclockwise), then 8 bytes not read
-//                   (zero in every file seen); with it, the scales' signs are not read
+//   0010     12/20  rotation: angle (16.16 degrees counterclockwise), then two words: zero in
+//                   the CD's files (with it, the scales' signs are not read); otherwise, with
+//                   neither scale nor skew named, the whole matrix x, y scale, x from y, y from
+//                   x (16.16 each), the angle already in it
 //   0008     8      scale: x, y (16.16); a negative one mirrors
 //   0004     8      skew: the matrix's off-diagonal terms, x from y, then y from x (16.16)
 //   0002     12     translation: x, y (16-bit fraction, 32-bit integer each)
@@ -85,7 +87,6 @@ enum {
     WPG2_OBJECT_CLOSED = 0x2000,
     WPG2_OBJECT_FILLED = 0x4000,
     WPG2_OBJECT_FRAMED = 0x8000,
-    WPG2_ROTATE_SIZE = 12,
     WPG2_TAPER_SIZE = 8,
 };
 

@@ -11,13 +11,23 @@ bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
     header->flags = flags;
     if (flags & WPG2_OBJECT_ID) Wpg2ObjectId(payload);
     double angle = 0;
+    DrawTransform matrix;
     if (flags & WPG2_OBJECT_ROTATE) {
         angle = Wpg2Fixed(payload);
-        CursorSkip(payload, WPG2_ROTATE_SIZE - 4);
+        const double a = Wpg2Fixed(payload), d = Wpg2Fixed(payload);
+        // The CD's files leave these two words zero and name a scale of their own; the report
+        // figure's producer names neither scale nor skew and writes the whole matrix here, the
+        // angle already turned into it.
+        if (!(flags & (WPG2_OBJECT_SCALE | WPG2_OBJECT_SKEW))) {
+            matrix.a = a;
+            matrix.d = d;
+            matrix.c = Wpg2Fixed(payload);
+            matrix.b = Wpg2Fixed(payload);
+            angle = 0;
+        }
     }
     // Scale and skew are the matrix's diagonal and its other two terms: a rotation is often
     // stored there alone, with a scale of zero.
-    DrawTransform matrix;
     if (flags & WPG2_OBJECT_SCALE) {
         matrix.a = Wpg2Fixed(payload);
         matrix.d = Wpg2Fixed(payload);

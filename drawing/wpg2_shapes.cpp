@@ -208,7 +208,7 @@ void ReadWpg2Arc(Wpg2State* state, ByteCursor c) {
     const bool whole = start.x == end.x && start.y == end.y;
     PathOut path = OutlineTarget(state, header.transform);
     if (whole && !state->in_compound && AxisAligned(path.to_page)) {
-        DrawObject object = Wpg2PathObject(*state, header.flags | WPG2_OBJECT_CLOSED);
+        DrawObject object = Wpg2PathObject(*state, header.flags);
         object.kind = OBJECT_ELLIPSE;
         object.center = ApplyTransform(path.to_page, center);
         object.radius_x = rx * fabs(path.to_page.a);
@@ -227,5 +227,5 @@ void ReadWpg2Arc(Wpg2State* state, ByteCursor c) {
     const size_t first_verb = path.verbs->size(), first_point = path.points->size();
     AddEllipseArc(&path, center, rx, ry, from, sweep, true);
     if (whole || (header.flags & WPG2_OBJECT_CLOSED)) Add(&path, VERB_CLOSE);
-    FinishOutline(state, header.flags | (whole ? WPG2_OBJECT_CLOSED : 0), first_verb, first_point);
+    FinishOutline(state, header.flags, first_verb, first_point);
 }

@@ -104,6 +104,24 @@ TEST(Wpg2Transform, ScaleSkewRotationAndTranslationWithXAndYApart) {
     }
 }
 
+// Flags 12 (rotation and translation, no scale or skew), as the report figure's arrowheads in
+// record class 08 have them: after the angle, the whole matrix, x and y scale then x from y and
+// y from x, the angle already in it; the angle is not applied again.
+TEST(Wpg2Transform, RotationWithNeitherScaleNorSkewCarriesTheWholeMatrix) {
+    //                          flags  angle 90     x scale 0    y scale 0    x from y -1  y from x 1
+    const Drawing d = ReadWpg2("08 15 00 30  12 60  00 00 5A 00  00 00 00 00  00 00 00 00  00 00 FF FF  00 00 01 00"
+                               //  translation (100, 200)               count  (0, 0)  (10, 0)  (0, 10)
+                               "  00 00 64 00 00 00  00 00 C8 00 00 00  03 00  00 00 00 00  0A 00 00 00  00 00 0A 00");
+    ASSERT_EQ(d.objects.size(), 1u);
+    const DrawObject& o = d.objects[0];
+    ASSERT_EQ(o.point_count, 3u);
+    ExpectPoint(d.points[o.first_point], 100, 1000, "tip");
+    ExpectPoint(d.points[o.first_point + 1], 100, 990, "x turned up");
+    ExpectPoint(d.points[o.first_point + 2], 90, 1000, "y turned left");
+    EXPECT_EQ(o.brush.kind, BRUSH_SOLID);
+    EXPECT_FALSE(o.pen.visible);
+}
+
 TEST(Wpg2Transform, TaperingEndsTheRecordsReading) {
     const Drawing d = ReadWpg2("04 15 00 0C  01 20 00 00  00 00 00 00  00 00 00 00  "
                                "04 15 00 0E  20 80 01 00  02 00  00 00 00 00  0A 00 00 00");
@@ -176,6 +194,19 @@ TEST(Wpg2Arc, StartEqualToEndIsAWholeEllipse) {
     ExpectPoint(o.center, 600, 600, "center");
     EXPECT_EQ(o.radius_x, 100);
     EXPECT_EQ(o.radius_y, 50);
+}
+
+// A whole ellipse is filled only when its flags say closed as well as filled: the report
+// figure's open circle (flags C0) among its filled dots (E0).
+TEST(Wpg2Arc, WholeEllipseIsFilledOnlyWhenClosed) {
+    for (const char* flags : {"E0", "C0"}) {
+        const Drawing d = ReadWpg2(std::string("04 19 00 16  20 ") + flags +
+                                   " 01 00  58 02 58 02  64 00 32 00  A8 FD A8 FD A8 FD A8 FD  00 00");
+        ASSERT_EQ(d.objects.size(), 1u) << flags;
+        EXPECT_EQ(d.objects[0].kind, OBJECT_ELLIPSE) << flags;
+        EXPECT_TRUE(d.objects[0].pen.visible) << flags;
+        EXPECT_EQ(d.objects[0].brush.kind, flags[0] == 'E' ? BRUSH_SOLID : BRUSH_NONE) << flags;
+    }
 }
 
 TEST(Wpg2Arc, PartOfAnEllipseRunsCounterclockwiseFromStartToEnd) {

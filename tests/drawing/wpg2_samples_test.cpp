@@ -124,3 +124,58 @@ TEST(Wpg2Samples, BackgroundsPlaceTheirBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+bool HaveProducers() { return !wpgtest::ReadFileBytes(SamplePath("producers/slide_chart.wpg")).empty(); }
+
+// Every anchor of every object on the page, with a hair's slack for strokes on its edge.
+void ExpectObjectsOnThePage(const Drawing& d, const std::string& what) {
+    const double slack = 0.01 * std::min(d.page_width, d.page_height);
+    for (const DrawObject& o : d.objects)
+        for (const DrawPoint& p : Anchors(d, o))
+            EXPECT_TRUE(p.x >= -slack && p.y >= -slack && p.x <= d.page_width + slack && p.y <= d.page_height + slack)
+                << what << ": object " << (&o - &d.objects[0]) << " at " << p.x << ", " << p.y;
+}
+
+// The 3-D chart slide numbers its objects with two-word ids: read whole, its bars, legend
+// squares and walls lie on the page as wpg2svg draws them (16 bars of three faces each, 4
+// legend squares), where one-word ids scrambled every point list.
+TEST(Wpg2Producers, ChartSlideReadsWholeWithItsBarsOnThePage) {
+    if (!HaveProducers()) GTEST_SKIP() << "no shared samples beside the tree";
+    const Drawing d = ReadSample(SamplePath("producers/slide_chart.wpg"));
+    EXPECT_TRUE(d.warnings.empty()) << (d.warnings.empty() ? "" : d.warnings[0]);
+    ExpectObjectsOnThePage(d, "slide_chart");
+    int filled_quads = 0;
+    for (const DrawObject& o : d.objects)
+        filled_quads += o.kind == OBJECT_PATH && o.point_count == 4 && o.brush.kind != BRUSH_NONE;
+    EXPECT_EQ(filled_quads, 16 * 3 + 4);
+}
+
+// The report figure's dots and arrowheads: whole circles with the matrix in their rotation
+// field, three filled black and one open (flags framed and filled, not closed); six arrowheads (record class 08), filled five-point
+// outlines, each tip at one of the arrows' ends, the lines' group corners.
+TEST(Wpg2Producers, ReportFigureDrawsItsDotsOpenCircleAndArrowheads) {
+    if (!HaveProducers()) GTEST_SKIP() << "no shared samples beside the tree";
+    const Drawing d = ReadSample(SamplePath("producers/report_figure.wpg"));
+    EXPECT_TRUE(d.warnings.empty()) << (d.warnings.empty() ? "" : d.warnings[0]);
+    ExpectObjectsOnThePage(d, "report_figure");
+    int filled_dots = 0, open_circles = 0, arrowheads = 0;
+    for (const DrawObject& o : d.objects) {
+        if (o.kind == OBJECT_ELLIPSE && o.radius_x < 60) {
+            filled_dots += o.brush.kind == BRUSH_SOLID && o.brush.color.red == 0;
+            open_circles += o.brush.kind == BRUSH_NONE && o.pen.visible;
+        }
+        if (o.kind == OBJECT_PATH && o.point_count == 5 && o.brush.kind == BRUSH_SOLID && !o.pen.visible) {
+            ++arrowheads;
+            const DrawPoint tip = d.points[o.first_point];
+            const DrawPoint back = d.points[o.first_point + 2];
+            EXPECT_LT(hypot(tip.x - back.x, tip.y - back.y), 250) << "an arrowhead a fifth of an inch long";
+        }
+    }
+    EXPECT_EQ(filled_dots, 3);
+    EXPECT_EQ(open_circles, 1);
+    EXPECT_EQ(arrowheads, 6);
+}
+
+}  // namespace
