@@ -42,16 +42,12 @@ struct Wpg1Reader {
     size_t original_begin = 0, original_end = 0;
     bool original_pending = false;
     size_t objects_at_original = 0;
-    // Heap the model may take, from the input's size, and what it has taken so far.
-    uint64_t heap_budget = 0, heap_used = 0;
 };
 
-// Room for objects and points (and extra bytes of text or bitmap entries) under the limits and
-// the heap budget; once there is none, the reader is full and the rest of the file is cut (one
-// warning).
-bool Wpg1Room(Wpg1Reader* r, uint32_t objects, uint64_t points, uint64_t extra = 0);
-// Heap the model took outside Wpg1Room (stops and dashes), counted against the budget.
-void Wpg1Charge(Wpg1Reader* r, uint64_t bytes);
+// Room for objects and points under the limits; once there is none, the reader is full and the
+// rest of the file is cut (one warning). The model's arrays were reserved from the records, so
+// what they take follows the file's records, however few bytes each holds.
+bool Wpg1Room(Wpg1Reader* r, uint32_t objects, uint64_t points);
 // One line for Drawing.warnings; past a few dozen they are dropped, so they stay bounded.
 void Wpg1Warn(Wpg1Reader* r, const char* text);
 

@@ -229,6 +229,38 @@ void ReadRecords(Wpg1Reader* r) {
     PlaceOnPage(r->out, r->page_width, r->page_height);
 }
 
+// What the records from begin to end can make: an object a drawn record, two a figure; a point
+// for every 4 payload bytes of an outline. The records inside a 2F are counted too, since a 2F
+// with no drawn copy is read from them.
+void CountRecords(const uint8_t* bytes, size_t begin, size_t end, bool top, uint64_t* objects, uint64_t* points) {
+    ByteCursor c = MakeCursor(bytes, end);
+    CursorSeek(&c, begin);
+    Wpg1Record rec;
+    while (CursorLeft(c) > 0 && NextRecord(&c, &rec) && rec.type != WPG1_END) {
+        switch (rec.type) {
+            case WPG1_LINE: case WPG1_POLYLINE: case WPG1_POLYGON: case WPG1_CURVED_POLYLINE:
+            case WPG1_CURVED_POLYGON: *objects += 1; *points += rec.size / 4 + 1; break;
+            case WPG1_START_FIGURE: *objects += 2; break;
+            case WPG1_OBJECT_ORIGINAL:
+                if (top) CountRecords(bytes, rec.payload, rec.payload + rec.size, false, objects, points);
+                break;
+            default: *objects += IsDrawn(rec.type); break;
+        }
+    }
+}
+
+// Room for what the records can make, reserved once, so that the model's arrays never grow by
+// doubling and the heap follows the records the file holds.
+void ReserveForRecords(const uint8_t* bytes, size_t size, const DrawingLimits& limits, Drawing* out) {
+    uint64_t objects = 0, points = 0;
+    CountRecords(bytes, WPG1_FIRST_RECORD, size, true, &objects, &points);
+    objects = objects < limits.max_objects ? objects : limits.max_objects;
+    points = points < limits.max_points ? points : limits.max_points;
+    out->objects.reserve((size_t)objects);
+    out->points.reserve((size_t)points);
+    out->verbs.reserve((size_t)(points + objects));
+}
+
 bool IsWpg1(const uint8_t* bytes, size_t size) {
     return bytes && size >= WPG1_FIRST_RECORD && bytes[0] == 0xFF && bytes[1] == 'W' && bytes[2] == 'P' &&
            bytes[3] == 'C' && bytes[10] == 1;
@@ -252,8 +284,7 @@ bool ReadWpg1Drawing(const uint8_t* bytes, size_t size, const DrawingLimits& lim
         r.size = size;
         r.limits = &limits;
         r.out = out;
-        // 48 bytes of model a byte of input, and a quarter megabyte more for the smallest files.
-        r.heap_budget = 48 * (uint64_t)size + (256u << 10);
+        ReserveForRecords(bytes, size, limits, out);
         Wpg1InitAttributes(&r.attributes);
         ReadRecords(&r);
         if (!HasDrawing(*out)) {

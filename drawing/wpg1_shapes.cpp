@@ -13,7 +13,6 @@ namespace {
 const double kPi = 3.14159265358979323846;
 
 DrawObject Styled(Wpg1Reader* r, DrawObjectKind kind, bool filled) {
-    const size_t stops = r->out->stops.size(), dashes = r->out->dashes.size();
     DrawObject o;
     o.kind = kind;
     o.pen = Wpg1MakePen(&r->attributes, r->out);
@@ -22,8 +21,6 @@ DrawObject Styled(Wpg1Reader* r, DrawObjectKind kind, bool filled) {
     } else {
         o.brush.kind = BRUSH_NONE;
     }
-    Wpg1Charge(r, (r->out->stops.size() - stops) * sizeof(DrawGradientStop) +
-                      (r->out->dashes.size() - dashes) * sizeof(double));
     return o;
 }
 
@@ -67,29 +64,22 @@ void AddPath(Wpg1Reader* r, ByteCursor* c, uint32_t count, bool closed, bool cur
 
 }  // namespace
 
-// Vectors grow by doubling, so an item may cost three times its size at a reallocation.
-enum { GROWTH_FACTOR = 3, MAX_WARNINGS = 32 };
-
-void Wpg1Charge(Wpg1Reader* r, uint64_t bytes) { r->heap_used += GROWTH_FACTOR * bytes; }
+enum { MAX_WARNINGS = 32 };
 
 void Wpg1Warn(Wpg1Reader* r, const char* text) {
     if (r->out->warnings.size() < MAX_WARNINGS) r->out->warnings.push_back(text);
 }
 
-bool Wpg1Room(Wpg1Reader* r, uint32_t objects, uint64_t points, uint64_t extra) {
+bool Wpg1Room(Wpg1Reader* r, uint32_t objects, uint64_t points) {
     if (r->full) return false;
     const Drawing& d = *r->out;
     // One object stays free for each open group's end.
     const uint64_t owed = r->figure_ends.size();
-    const uint64_t bytes = (objects + owed) * sizeof(DrawObject) + points * (sizeof(DrawPoint) + sizeof(DrawVerb)) + extra;
-    if (d.objects.size() + objects + owed > r->limits->max_objects ||
-        d.points.size() + points > r->limits->max_points ||
-        r->heap_used + GROWTH_FACTOR * bytes > r->heap_budget) {
+    if (d.objects.size() + objects + owed > r->limits->max_objects || d.points.size() + points > r->limits->max_points) {
         r->full = true;
-        Wpg1Warn(r, "too many objects or points for the limits or the file's size; the drawing is cut there");
+        Wpg1Warn(r, "too many objects or points for the limits; the drawing is cut there");
         return false;
     }
-    Wpg1Charge(r, bytes - owed * sizeof(DrawObject));
     return true;
 }
 
@@ -154,7 +144,7 @@ void Wpg1ReadEllipse(Wpg1Reader* r, const Wpg1Record& rec) {
 void Wpg1ReadText2(Wpg1Reader* r, const Wpg1Record& rec, const DrawTransform& m) {
     Wpg1Text text;
     if (!Wpg1ParseText2(r->bytes + rec.payload, rec.size, &text) || text.utf8.empty() ||
-        !Wpg1Room(r, 1, 0, sizeof(DrawText) + text.utf8.size()))
+        !Wpg1Room(r, 1, 0))
         return;
     const double scale = sqrt(fabs(m.a * m.d - m.b * m.c));
     const double s = scale > 0 ? scale : 1;
@@ -204,7 +194,7 @@ void Wpg1ReadText1(Wpg1Reader* r, const Wpg1Record& rec) {
         const uint8_t ch = CursorU8(&c);
         t.utf8.push_back(ch >= 0x20 && ch <= 0x7E ? (char)ch : '?');
     }
-    if (t.utf8.empty() || !Wpg1Room(r, 1, 0, sizeof(DrawText) + t.utf8.size())) return;
+    if (t.utf8.empty() || !Wpg1Room(r, 1, 0)) return;
     o.kind = OBJECT_TEXT;
     o.brush.kind = BRUSH_NONE;
     o.pen.visible = false;
@@ -230,7 +220,7 @@ void Wpg1ReadBitmap(Wpg1Reader* r, const Wpg1Record& rec) {
     const uint32_t width = CursorU16(&c), height = CursorU16(&c);
     CursorSkip(&c, 2);
     const double x_res = CursorU16(&c), y_res = CursorU16(&c);
-    if (!c.ok || width == 0 || height == 0 || !Wpg1Room(r, 1, 0, sizeof(DrawBitmap))) return;
+    if (!c.ok || width == 0 || height == 0 || !Wpg1Room(r, 1, 0)) return;
     if (rec.type == WPG1_BITMAP_1) {
         x2 = width * (double)WPG1_UNITS_PER_INCH / (x_res > 0 ? x_res : 75);
         y2 = height * (double)WPG1_UNITS_PER_INCH / (y_res > 0 ? y_res : 75);

@@ -1,8 +1,9 @@
 // The drawing reader and the SVG writer on arbitrary bytes. The last byte chooses the limits:
 // 0 the defaults, else small ones an input reaches. A read drawing keeps the model's contract
 // (indices inside their arrays, groups balanced, the limits held), what it takes grows with the
-// input (64 bytes of heap and four of the writer's items a byte), its SVG stays within the
-// writer's bound, and wpg's file of each placed bitmap alone stays within the input.
+// input (128 bytes of heap and four of the writer's items a byte: a WPG 1 figure of 6 bytes
+// makes two objects of 344 bytes), its SVG stays within the writer's bound, and wpg's file of
+// each placed bitmap alone stays within the input.
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     wpgfuzz::StartHeapPeak();
     const bool read = ReadDrawing(file.data(), file.size(), limits, &drawing, &error);
-    WPG_REQUIRE(wpgfuzz::HeapPeak() <= 64 * file.size() + (1u << 20));
+    WPG_REQUIRE(wpgfuzz::HeapPeak() <= 128 * file.size() + (1u << 20));
     wpgfuzz::Note("drawing: %zu bytes, limits %u: %s, %zu objects, %zu warnings", file.size(), how,
                   read ? "read" : error.c_str(), drawing.objects.size(), drawing.warnings.size());
     if (!read) {

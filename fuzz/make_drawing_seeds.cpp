@@ -1,7 +1,8 @@
 // Writes the seed corpus of the drawing target under the folder given (fuzz/corpus): each
 // shared sample drawing with its bitmap records' payloads cut to their first bytes and the
 // whole cut to a size a fuzzer mutates quickly, followed by the limits byte (0: the defaults).
-// Run once by hand (fuzz_make_drawing_seeds ../shared/samples/drawings fuzz/corpus); the seeds are kept.
+// Run once by hand (fuzz_make_drawing_seeds ../shared/samples/drawings fuzz/corpus); the seeds are
+// kept. The producers' report_figure and slide_chart came the same way from ../shared/samples/producers.
 #include <dirent.h>
 #include <stdio.h>
 
@@ -79,7 +80,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     while (dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".WPG") == 0) names.push_back(name);
+        // The CD's names are upper case, the other producers' lower.
+        if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".WPG") == 0 || name.compare(name.size() - 4, 4, ".wpg") == 0))
+            names.push_back(name);
     }
     closedir(dir);
     std::sort(names.begin(), names.end());

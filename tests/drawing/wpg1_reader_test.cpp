@@ -485,17 +485,28 @@ TEST(Wpg1Reader, LimitsCutTheDrawingAndKeepGroupsClosed) {
     EXPECT_EQ(r.d.objects.size(), 20u);
 }
 
-TEST(Wpg1Reader, ModelGrowsWithTheInputOnly) {
-    // 64 KB of the smallest objects there are (10-byte rectangles, 6-byte figures): the model
-    // stops at a fixed multiple of the input's size, with a warning, whatever the limits allow.
-    for (const char* record : {"07 08 01 00 01 00 01 00 01 00", "15 04 00 00 00 00"}) {
-        SCOPED_TRACE(record);
-        std::vector<std::string> records(65536 / 10, record);
+TEST(Wpg1Reader, ModelGrowsWithTheRecordsAndKeepsEveryObject) {
+    // A 10 KB file of 1,000 lines keeps all 1,000 (a budget of bytes a record kept 655); 64 KB of
+    // the smallest objects there are (10-byte rectangles, 6-byte figures, each around a line)
+    // keep every one too, in arrays reserved once from the records, never grown by doubling.
+    struct Case {
+        const char* record;
+        size_t count, objects_each;
+    } cases[] = {
+        {"05 08 00 00 00 00 64 00 64 00", 1000, 1},
+        {"07 08 01 00 01 00 01 00 01 00", 65536 / 10, 1},
+        {"15 04 0A 00 00 00  05 08 00 00 00 00 64 00 64 00", 65536 / 16, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        std::vector<std::string> records(c.count, c.record);
         const Bytes file = File(records);
         const Read r = ReadBytes(file);
-        EXPECT_LT(r.d.objects.size() * sizeof(DrawObject), 48 * file.size() + (256u << 10));
-        EXPECT_LT(r.d.objects.size(), records.size());
-        EXPECT_FALSE(r.d.warnings.empty());
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.d.objects.size(), c.count * c.objects_each);
+        EXPECT_EQ(r.d.objects.capacity(), c.count * c.objects_each);
+        EXPECT_LE(r.d.points.capacity(), 3 * c.count);
+        EXPECT_TRUE(r.d.warnings.empty());
         ExpectSound(r.d);
     }
 }
