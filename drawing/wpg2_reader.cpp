@@ -171,7 +171,7 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
                 return true;
             }
             state->in_compound = true;
-            state->compound = Wpg2PathObject(*state, header.flags);
+            state->compound = Wpg2PathObject(*state, header.flags, header.transform);
             state->compound_to_page = ThenApply(header.transform, state->to_page);
             return true;
         }

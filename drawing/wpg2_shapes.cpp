@@ -28,9 +28,10 @@ void AddPoint(PathOut* path, DrawPoint p) { path->points->push_back(ApplyTransfo
 
 // Makes the object of an outline just added from first_verb and first_point on, unless it
 // joined a compound polygon.
-void FinishOutline(Wpg2State* state, uint16_t flags, size_t first_verb, size_t first_point) {
+void FinishOutline(Wpg2State* state, uint16_t flags, const DrawTransform& transform, size_t first_verb,
+                   size_t first_point) {
     if (state->in_compound) return;
-    DrawObject object = Wpg2PathObject(*state, flags);
+    DrawObject object = Wpg2PathObject(*state, flags, transform);
     object.first_verb = (uint32_t)first_verb;
     object.verb_count = (uint32_t)(state->out->verbs.size() - first_verb);
     object.first_point = (uint32_t)first_point;
@@ -87,10 +88,14 @@ void AddEllipseArc(PathOut* path, DrawPoint center, double rx, double ry, double
 
 }  // namespace
 
-DrawObject Wpg2PathObject(const Wpg2State& state, uint16_t flags) {
+DrawObject Wpg2PathObject(const Wpg2State& state, uint16_t flags, const DrawTransform& transform) {
     DrawObject object;
     object.kind = OBJECT_PATH;
     object.pen = state.paint.pen;
+    // The pen is in the object's own units and grows and shrinks with it, as a WPG 1 object's
+    // does under its transform; the outline's points are placed already, so the pen is here.
+    const double area = fabs(transform.a * transform.d - transform.b * transform.c);
+    if (area > 0 && isfinite(area)) object.pen.width *= sqrt(area);
     object.pen.visible = (flags & WPG2_OBJECT_FRAMED) != 0;
     // An open outline is never filled, whatever its filled flag says (as the files' open
     // strokes over the page show).
@@ -113,7 +118,7 @@ void ReadWpg2Polyline(Wpg2State* state, ByteCursor c) {
         AddPoint(&path, ReadPoint(state, &c));
     }
     if (header.flags & WPG2_OBJECT_CLOSED) Add(&path, VERB_CLOSE);
-    FinishOutline(state, header.flags, first_verb, first_point);
+    FinishOutline(state, header.flags, header.transform, first_verb, first_point);
 }
 
 void ReadWpg2Polycurve(Wpg2State* state, ByteCursor c) {
@@ -150,7 +155,7 @@ void ReadWpg2Polycurve(Wpg2State* state, ByteCursor c) {
         AddPoint(&path, first_anchor);
         Add(&path, VERB_CLOSE);
     }
-    FinishOutline(state, header.flags, first_verb, first_point);
+    FinishOutline(state, header.flags, header.transform, first_verb, first_point);
 }
 
 void ReadWpg2Rectangle(Wpg2State* state, ByteCursor c) {
@@ -168,7 +173,7 @@ void ReadWpg2Rectangle(Wpg2State* state, ByteCursor c) {
     if (!state->in_compound && AxisAligned(path.to_page)) {
         const DrawTransform& t = path.to_page;
         const DrawPoint p = ApplyTransform(t, low), q = ApplyTransform(t, high);
-        DrawObject object = Wpg2PathObject(*state, flags);
+        DrawObject object = Wpg2PathObject(*state, flags, header.transform);
         object.kind = OBJECT_RECTANGLE;
         object.corner = {fmin(p.x, q.x), fmin(p.y, q.y)};
         object.width = fabs(q.x - p.x);
@@ -194,7 +199,7 @@ void ReadWpg2Rectangle(Wpg2State* state, ByteCursor c) {
         }
     }
     Add(&path, VERB_CLOSE);
-    FinishOutline(state, flags, first_verb, first_point);
+    FinishOutline(state, flags, header.transform, first_verb, first_point);
 }
 
 void ReadWpg2Arc(Wpg2State* state, ByteCursor c) {
@@ -208,7 +213,7 @@ void ReadWpg2Arc(Wpg2State* state, ByteCursor c) {
     const bool whole = start.x == end.x && start.y == end.y;
     PathOut path = OutlineTarget(state, header.transform);
     if (whole && !state->in_compound && AxisAligned(path.to_page)) {
-        DrawObject object = Wpg2PathObject(*state, header.flags);
+        DrawObject object = Wpg2PathObject(*state, header.flags, header.transform);
         object.kind = OBJECT_ELLIPSE;
         object.center = ApplyTransform(path.to_page, center);
         object.radius_x = rx * fabs(path.to_page.a);
@@ -227,5 +232,5 @@ void ReadWpg2Arc(Wpg2State* state, ByteCursor c) {
     const size_t first_verb = path.verbs->size(), first_point = path.points->size();
     AddEllipseArc(&path, center, rx, ry, from, sweep, true);
     if (whole || (header.flags & WPG2_OBJECT_CLOSED)) Add(&path, VERB_CLOSE);
-    FinishOutline(state, header.flags, first_verb, first_point);
+    FinishOutline(state, header.flags, header.transform, first_verb, first_point);
 }

@@ -15,7 +15,8 @@ void ReadWpg2Polycurve(Wpg2State* state, ByteCursor payload);
 void ReadWpg2Rectangle(Wpg2State* state, ByteCursor payload);
 void ReadWpg2Arc(Wpg2State* state, ByteCursor payload);
 
-// The path object a compound polygon or an outline becomes, painted with the current paint.
-DrawObject Wpg2PathObject(const Wpg2State& state, uint16_t flags);
+// The path object a compound polygon or an outline becomes, painted with the current paint, its
+// pen scaled with the object's own transform (the object header's).
+DrawObject Wpg2PathObject(const Wpg2State& state, uint16_t flags, const DrawTransform& transform);
 
 #endif

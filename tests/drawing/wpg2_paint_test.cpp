@@ -31,6 +31,31 @@ TEST(Wpg2Pen, ColorTransparencySizeStyleAndJoin) {
     EXPECT_EQ(Only(solid).pen.dash_count, 0u);
 }
 
+// A pen is in its object's units: a figure drawn 33 times too big and scaled by 0.03 with a
+// half-inch pen strokes 18 units (0.015 inch) on the page, not 600, which the SVG writer's bound
+// of an eighth of the page cut to 150 and so painted over the whole figure; the pen turns and
+// mirrors with the object too, by the root of its matrix's area.
+TEST(Wpg2Pen, WidthScalesWithTheObjectsTransform) {
+    struct Case {
+        const char* header;  // flags and transform of a line from (0, 0) to (20000, 0)
+        double width;
+        const char* what;
+    } cases[] = {
+        {"00 80", 600, "no transform"},
+        {"08 80  AE 07 00 00 AE 07 00 00", 600 * 1966 / 65536.0, "scaled by 0.03"},
+        {"08 80  00 00 FE FF 00 00 02 00", 1200, "mirrored and doubled"},
+        {"0C 80  00 00 00 00 00 00 00 00  00 00 FF FF 00 00 01 00", 600, "a quarter turn in the skew terms"},
+    };
+    for (const Case& c : cases) {
+        const wpgtest::Bytes header = wpgtest::Hex(c.header);
+        char length[4];
+        snprintf(length, sizeof length, "%02X", (unsigned)(header.size() + 10));
+        const Drawing d = ReadWpg2(std::string("04 2B 00 04  58 02 58 02  04 15 00 ") + length + " " + c.header +
+                                   " 02 00  00 00 00 00  20 4E 00 00");
+        EXPECT_NEAR(Only(d).pen.width, c.width, 1e-9) << c.what;
+    }
+}
+
 TEST(Wpg2Brush, SolidColorPatternAndBackColor) {
     const DrawBrush solid = Only(ReadWpg2(std::string("04 31 00 05  00 11 22 33 00") + kFilled)).brush;
     EXPECT_EQ(solid.kind, BRUSH_SOLID);
