@@ -19,8 +19,52 @@ DrawColor ReadColor(ByteCursor* c, bool wide) {
     return color;
 }
 
-// Dash lengths of the pen styles seen, in 1200ths of an inch: on, off, on, off.
+// The pen styles' dash patterns (on, off, on, off ...), as the format's table of styles 1 to 15
+// gives them, in its own units; style 0 is solid. Style 8, the dash-dot the CD's drawings use,
+// measures 1170, 392, 128, 392 twelve-hundredths of an inch on their pages: those lengths are
+// kept as measured, and the other styles scaled as style 8's dash is.
+struct PenStyle {
+    uint8_t count;
+    uint16_t lengths[8];
+};
+const PenStyle kPenStyles[16] = {
+    {0, {0}},
+    {2, {218, 73}},
+    {2, {145, 73}},
+    {2, {73, 73}},
+    {2, {36, 36}},
+    {2, {18, 18}},
+    {2, {18, 55}},
+    {6, {18, 55, 18, 55, 18, 127}},
+    {4, {164, 55, 18, 55}},
+    {6, {145, 36, 138, 36, 18, 36}},
+    {6, {91, 55, 91, 55, 18, 55}},
+    {8, {91, 36, 91, 36, 18, 36, 18, 36}},
+    {4, {182, 73, 73, 73}},
+    {6, {182, 36, 55, 36, 55, 36}},
+    {6, {255, 73, 255, 73, 73, 73}},
+    {8, {273, 36, 273, 36, 55, 36, 55, 36}},
+};
+const uint16_t kDashDotStyle = 8;
 const double kDashDot[] = {1170, 392, 128, 392};
+// Twelve-hundredths of an inch a unit of the table: style 8's dash as measured.
+const double kPenStyleUnit = 1170.0 / 164.0;
+
+// Pushes the dash lengths of a pen style, in the file's units; false for a solid style.
+bool PushPenStyle(uint16_t style, double units_per_inch, Drawing* drawing, DrawPen* pen) {
+    const double to_file = units_per_inch / 1200.0;
+    pen->first_dash = (uint32_t)drawing->dashes.size();
+    // Styles past the table's draw as the dash-dot, as every style but 0 did before the table.
+    if (style == kDashDotStyle || style >= 16) {
+        for (double length : kDashDot) drawing->dashes.push_back(length * to_file);
+        pen->dash_count = 4;
+        return true;
+    }
+    const PenStyle& s = kPenStyles[style];
+    for (uint8_t i = 0; i < s.count; ++i) drawing->dashes.push_back(s.lengths[i] * kPenStyleUnit * to_file);
+    pen->dash_count = s.count;
+    return s.count != 0;
+}
 
 void ReadBrushForeColor(ByteCursor c, bool wide, Drawing* drawing, Wpg2Paint* paint) {
     const uint8_t kind = CursorU8(&c);
@@ -72,11 +116,7 @@ bool ReadWpg2Attribute(uint8_t type, ByteCursor c, double units_per_inch, Drawin
             const uint16_t style = CursorU16(&c);
             if (!c.ok) return true;
             paint->pen.dash_count = 0;
-            if (style != 0) {
-                paint->pen.first_dash = (uint32_t)drawing->dashes.size();
-                paint->pen.dash_count = 4;
-                for (double length : kDashDot) drawing->dashes.push_back(length * units_per_inch / 1200.0);
-            }
+            if (style != 0) PushPenStyle(style, units_per_inch, drawing, &paint->pen);
             return true;
         }
         case WPG2_PEN_SIZE: {

@@ -31,6 +31,28 @@ TEST(Wpg2Pen, ColorTransparencySizeStyleAndJoin) {
     EXPECT_EQ(Only(solid).pen.dash_count, 0u);
 }
 
+// Pen styles from the format's table, scaled as style 8 (the CD's dash-dot, as measured on its
+// pages) is: the report figure's grid in styles 3, 4 and 6, equal dashes and gaps or dots.
+TEST(Wpg2Pen, StylesFollowTheTableScaledAsTheMeasuredDashDot) {
+    const double unit = 1170.0 / 164;
+    struct Case {
+        const char* style;
+        std::vector<double> dashes;
+    } cases[] = {
+        {"08 00", {1170, 392, 128, 392}},
+        {"03 00", {73 * unit, 73 * unit}},
+        {"06 00", {18 * unit, 55 * unit}},
+        {"07 00", {18 * unit, 55 * unit, 18 * unit, 55 * unit, 18 * unit, 127 * unit}},
+        {"10 00", {1170, 392, 128, 392}},  // past the table: the dash-dot
+    };
+    for (const Case& c : cases) {
+        const Drawing d = ReadWpg2(std::string("04 29 00 02  ") + c.style + kStroked);
+        const DrawPen pen = Only(d).pen;
+        ASSERT_EQ(pen.dash_count, c.dashes.size()) << c.style;
+        for (size_t i = 0; i < c.dashes.size(); ++i) EXPECT_NEAR(d.dashes[pen.first_dash + i], c.dashes[i], 1e-9) << c.style;
+    }
+}
+
 // A pen is in its object's units: a figure drawn 33 times too big and scaled by 0.03 with a
 // half-inch pen strokes 18 units (0.015 inch) on the page, not 600, which the SVG writer's bound
 // of an eighth of the page cut to 150 and so painted over the whole figure; the pen turns and
