@@ -105,8 +105,8 @@ enum {
 //
 // Attribute records:
 //   Pen_Fore_Color    red, green, blue, transparency
-//   Pen_Style         2 style number: 0 solid, others dashed
-//   Pen_Size          2 width, 2 height (file units)
+//   Pen_Style         2 style number: 0 solid, 1 to 15 the format's dash patterns
+//   Pen_Size          2 width, 2 height (the object's own units: scaled with its transform)
 //   Line_Cap          1: 0 butt, 1 round, 2 square
 //   Line_Join         1: 0 miter... (1 and 3 seen)
 //   Brush_Gradient    4 angle (16.16 degrees counterclockwise), 2 x offset, 2 y offset
