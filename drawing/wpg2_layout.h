@@ -106,7 +106,7 @@ enum {
 // Attribute records:
 //   Pen_Fore_Color    red, green, blue, transparency
 //   Pen_Style         2 style number: 0 solid, 1 to 15 the format's dash patterns
-//   Pen_Size          2 width, 2 height (the object's own units: scaled with its transform)
+//   Pen_Size          2 width, 2 height (the object's own units: shrinks with its transform)
 //   Line_Cap          1: 0 butt, 1 round, 2 square
 //   Line_Join         1: 0 miter... (1 and 3 seen)
 //   Brush_Gradient    4 angle (16.16 degrees counterclockwise), 2 x offset, 2 y offset

@@ -92,10 +92,11 @@ DrawObject Wpg2PathObject(const Wpg2State& state, uint16_t flags, const DrawTran
     DrawObject object;
     object.kind = OBJECT_PATH;
     object.pen = state.paint.pen;
-    // The pen is in the object's own units and grows and shrinks with it, as a WPG 1 object's
-    // does under its transform; the outline's points are placed already, so the pen is here.
+    // A pen shrinks with an object its transform makes smaller (a figure scaled by 0.03 keeps a
+    // pen of its own size, not one that covers it), but never grows: the CD's enlarged objects
+    // are drawn with the hairlines their artists gave them, as every other reader shows them.
     const double area = fabs(transform.a * transform.d - transform.b * transform.c);
-    if (area > 0 && isfinite(area)) object.pen.width *= sqrt(area);
+    if (area > 0 && area < 1) object.pen.width *= sqrt(area);
     object.pen.visible = (flags & WPG2_OBJECT_FRAMED) != 0;
     // An open outline is never filled, whatever its filled flag says (as the files' open
     // strokes over the page show).

@@ -16,7 +16,7 @@ void ReadWpg2Rectangle(Wpg2State* state, ByteCursor payload);
 void ReadWpg2Arc(Wpg2State* state, ByteCursor payload);
 
 // The path object a compound polygon or an outline becomes, painted with the current paint, its
-// pen scaled with the object's own transform (the object header's).
+// pen shrunk with the object's own transform (the object header's) and never grown.
 DrawObject Wpg2PathObject(const Wpg2State& state, uint16_t flags, const DrawTransform& transform);
 
 #endif

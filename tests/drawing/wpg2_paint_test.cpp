@@ -56,7 +56,8 @@ TEST(Wpg2Pen, StylesFollowTheTableScaledAsTheMeasuredDashDot) {
 // A pen is in its object's units: a figure drawn 33 times too big and scaled by 0.03 with a
 // half-inch pen strokes 18 units (0.015 inch) on the page, not 600, which the SVG writer's bound
 // of an eighth of the page cut to 150 and so painted over the whole figure; the pen turns and
-// mirrors with the object too, by the root of its matrix's area.
+// mirrors with the object too, by the root of its matrix's area; an enlarged object keeps its
+// pen, as the CD's enlarged clip art keeps its hairlines.
 TEST(Wpg2Pen, WidthScalesWithTheObjectsTransform) {
     struct Case {
         const char* header;  // flags and transform of a line from (0, 0) to (20000, 0)
@@ -65,7 +66,8 @@ TEST(Wpg2Pen, WidthScalesWithTheObjectsTransform) {
     } cases[] = {
         {"00 80", 600, "no transform"},
         {"08 80  AE 07 00 00 AE 07 00 00", 600 * 1966 / 65536.0, "scaled by 0.03"},
-        {"08 80  00 00 FE FF 00 00 02 00", 1200, "mirrored and doubled"},
+        {"08 80  00 00 FE FF 00 00 02 00", 600, "mirrored and doubled: a pen never grows"},
+        {"08 80  00 80 FF FF 00 80 00 00", 300, "mirrored and halved"},
         {"0C 80  00 00 00 00 00 00 00 00  00 00 FF FF 00 00 01 00", 600, "a quarter turn in the skew terms"},
     };
     for (const Case& c : cases) {
