@@ -109,10 +109,7 @@ bool RasterPng(const Module* module, const FileInfoRecord& info, const std::stri
     job.width = info.Width;
     job.height = info.Height;
     job.depth = info.BitsPerPixel;
-    memset(&job.target, 0, sizeof job.target);
-    job.target.descriptor.Width = info.Width;
-    job.target.descriptor.Height = info.Height;
-    job.target.descriptor.BitsPerPixel = info.BitsPerPixel;
+    RowsLoadTarget(&job.target, info);
     bool ok;
     int32_t load_result;
     {
