@@ -42,7 +42,7 @@ export function renderSize(facts, { dpi = 96, width = 0, height = 0 } = {}) {
 function withinPixelLimit(limit, width, height) {
   const count = width * height;
   if (limit === 0 || count <= limit) return;
-  throw new Error(`${width} x ${height} is ${count} pixels, more than the limit of ${limit}; maxPixels raises it (0: up to 65535 x 65535)`);
+  throw new Error(`${width} x ${height} is ${count} pixels, more than the limit of ${limit}; the maxPixels option raises it (0: up to 65535 x 65535)`);
 }
 
 // PNG bytes: a raster image through wpg's PNG writer at its own depth (byte for byte wpg

@@ -49,7 +49,8 @@ export async function run(bytes, want, options = {}) {
     }
     const facts = JSON.parse(m.UTF8ToString(m._wpgweb_json(result)));
     if (!facts.ok) {
-      const error = new Error(facts.error);
+      // The tool's words, with the package's own way of raising the limit.
+      const error = new Error(facts.error.replace('--max-pixels N raises it', 'the maxPixels option raises it'));
       error.warnings = facts.warnings;
       throw error;
     }
