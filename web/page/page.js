@@ -1,6 +1,7 @@
 // The converter page: files dropped or picked become a grid of thumbnails (drawings as SVG,
 // rasters as PNG) with their kind and size, each with its downloads, or its error line; all as
 // a ZIP. The package (wpg) and fflate are bundled into this page, which requests nothing.
+globalThis.wpg = wpg;  // for the console and the browser test
 const grid = document.getElementById('grid');
 const zipButton = document.getElementById('zip');
 const summary = document.getElementById('summary');
@@ -23,7 +24,10 @@ function describe(facts) {
   return `${facts.kind}, WPG ${facts.version}, ${facts.width_inches.toFixed(2)} x ${facts.height_inches.toFixed(2)} in, ${facts.objects} objects`;
 }
 
+let firstStart = null;  // the first conversion after the page loaded, measured as wpg-first-conversion
+
 async function convert(file, figure) {
+  firstStart ??= performance.now();
   const bytes = new Uint8Array(await file.arrayBuffer());
   const facts = await wpg.inspect(bytes, { name: file.name });
   const outputs = [];
@@ -36,7 +40,8 @@ async function convert(file, figure) {
     const svg = new TextEncoder().encode(await wpg.toSVG(bytes, { name: file.name }));
     outputs.push([`${baseName(file.name)}.svg`, svg, 'image/svg+xml']);
     shown = outputs[0];
-    outputs.push([`${baseName(file.name)}.png`, await wpg.toPNG(bytes, { name: file.name }), 'image/png']);
+    // A page of bitmaps the modules cannot read has its SVG (each bitmap left out) and no PNG.
+    if (facts.kind === 'drawing') outputs.push([`${baseName(file.name)}.png`, await wpg.toPNG(bytes, { name: file.name }), 'image/png']);
   }
   const thumb = figure.querySelector('.thumb');
   const image = document.createElement('img');
@@ -45,8 +50,10 @@ async function convert(file, figure) {
   await image.decode().catch(() => {});
   thumb.append(image);
   figure.querySelector('.facts').textContent = describe(facts);
+  figure.dataset.wpgKind = facts.kind;
   for (const [name, data, type] of outputs) link(figure, `${name.split('.').pop().toUpperCase()}`, data, name, type);
   converted.push({ name: file.name, files: outputs });
+  if (converted.length === 1) performance.measure('wpg-first-conversion', { start: firstStart });
 }
 
 function figureFor(name) {

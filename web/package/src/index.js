@@ -50,7 +50,8 @@ function withinPixelLimit(limit, width, height) {
 // options.background (a CSS color) or transparent.
 export async function toPNG(bytes, options = {}) {
   const facts = await inspect(bytes, options);
-  if (facts.kind === 'raster') return (await run(bytes, 'png', options)).output;
+  // Bitmaps alone go through the modules as wpg decode -o x.png takes them; only drawings render.
+  if (facts.kind !== 'drawing') return (await run(bytes, 'png', options)).output;
   const size = renderSize(facts, options);
   withinPixelLimit(options.maxPixels ?? DEFAULT_MAX_PIXELS, size.width, size.height);
   const svg = await toSVG(bytes, options);

@@ -1,6 +1,6 @@
 // A drawing's SVG rendered to PNG bytes: by the browser's own SVG renderer (an image drawn on an
-// OffscreenCanvas) where there is a DOM, else by @resvg/resvg-wasm (Node, or a worker without
-// images) when it is installed.
+// OffscreenCanvas) on a page, and in Node by @resvg/resvg-wasm when it is installed. A worker has
+// no image element to render SVG with: there a drawing's PNG is refused, its SVG is not.
 let resvg = null;
 
 async function resvgModule() {
@@ -12,14 +12,10 @@ async function resvgModule() {
       } catch {
         throw new Error('a drawing renders to PNG through @resvg/resvg-wasm here: npm install @resvg/resvg-wasm');
       }
-      if (typeof process === 'object' && process.versions?.node) {
-        const { readFile } = await import('node:fs/promises');
-        const { createRequire } = await import('node:module');
-        const require = createRequire(import.meta.url);
-        await module.initWasm(await readFile(require.resolve('@resvg/resvg-wasm/index_bg.wasm')));
-      } else {
-        await module.initWasm(fetch(new URL('index_bg.wasm', import.meta.resolve('@resvg/resvg-wasm'))));
-      }
+      const { readFile } = await import('node:fs/promises');
+      const { createRequire } = await import('node:module');
+      const require = createRequire(import.meta.url);
+      await module.initWasm(await readFile(require.resolve('@resvg/resvg-wasm/index_bg.wasm')));
       return module;
     })();
     resvg.catch(() => { resvg = null; });
@@ -61,6 +57,8 @@ async function withResvg(svg, width, background) {
 
 export async function renderDrawing(svg, width, height, background, renderer) {
   const browser = typeof Image === 'function' && typeof OffscreenCanvas === 'function';
+  const node = typeof process === 'object' && !!process.versions?.node;
   if (renderer === 'browser' || (renderer !== 'resvg' && browser)) return withBrowser(svg, width, height, background);
-  return withResvg(svg, width, background);
+  if (node) return withResvg(svg, width, background);
+  throw new Error('a drawing renders to PNG on a page, not in a worker: render its SVG there');
 }
