@@ -12,10 +12,26 @@ function baseName(name) { return name.replace(/\.[^.]*$/, ''); }
 
 function link(figure, label, bytes, name, type) {
   const a = document.createElement('a');
-  a.href = URL.createObjectURL(new Blob([bytes], { type }));
   a.download = name;
   a.textContent = label;
   a.dataset.wpgDownload = name.split('.').pop();
+  if (typeof bytes !== 'function') {
+    a.href = URL.createObjectURL(new Blob([bytes], { type }));
+  } else {
+    // Made on first use: a drawing's PNG is a render, and the grid shows its SVG.
+    let made = null;
+    a.wpgRender = () => (made ??= bytes().then((data) => {
+      a.href = URL.createObjectURL(new Blob([data], { type }));
+      return data;
+    }));
+    a.href = '#';
+    a.addEventListener('click', async (event) => {
+      if (a.href.startsWith('blob:')) return;
+      event.preventDefault();
+      await a.wpgRender();
+      a.click();
+    });
+  }
   figure.append(a);
 }
 
@@ -41,7 +57,7 @@ async function convert(file, figure) {
     outputs.push([`${baseName(file.name)}.svg`, svg, 'image/svg+xml']);
     shown = outputs[0];
     // A page of bitmaps the modules cannot read has its SVG (each bitmap left out) and no PNG.
-    if (facts.kind === 'drawing') outputs.push([`${baseName(file.name)}.png`, await wpg.toPNG(bytes, { name: file.name }), 'image/png']);
+    if (facts.kind === 'drawing') outputs.push([`${baseName(file.name)}.png`, () => wpg.toPNG(bytes, { name: file.name }), 'image/png']);
   }
   const thumb = figure.querySelector('.thumb');
   const image = document.createElement('img');
@@ -52,7 +68,7 @@ async function convert(file, figure) {
   figure.querySelector('.facts').textContent = describe(facts);
   figure.dataset.wpgKind = facts.kind;
   for (const [name, data, type] of outputs) link(figure, `${name.split('.').pop().toUpperCase()}`, data, name, type);
-  converted.push({ name: file.name, files: outputs });
+  converted.push({ name: file.name, figure });
   if (converted.length === 1) performance.measure('wpg-first-conversion', { start: firstStart });
 }
 
@@ -116,9 +132,13 @@ drop.addEventListener('drop', async (event) => {
 });
 document.getElementById('pick').addEventListener('change', (event) => addFiles([...event.target.files]));
 
-zipButton.addEventListener('click', () => {
+zipButton.addEventListener('click', async () => {
   const entries = {};
-  for (const item of converted) for (const [name, data] of item.files) entries[name] = data;
+  for (const { figure } of converted) {
+    for (const a of figure.querySelectorAll('a[download]')) {
+      entries[a.download] = a.wpgRender ? await a.wpgRender() : new Uint8Array(await (await fetch(a.href)).arrayBuffer());
+    }
+  }
   const zip = fflate.zipSync(entries, { level: 6 });
   const a = document.createElement('a');
   a.href = URL.createObjectURL(new Blob([zip], { type: 'application/zip' }));

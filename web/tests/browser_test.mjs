@@ -62,8 +62,12 @@ const firstMs = await page.evaluate(() => performance.getEntriesByName('wpg-firs
 const figures = await page.$$eval('[data-wpg-name]', (all) => all.map((f) => ({
   name: f.dataset.wpgName, status: f.dataset.wpgStatus, kind: f.dataset.wpgKind, image: !!f.querySelector('.thumb img')?.naturalWidth,
   error: f.querySelector('.error')?.textContent ?? null,
-  downloads: [...f.querySelectorAll('a[download]')].map((a) => [a.download, a.href]),
 })));
+// Every download, the drawings' PNGs rendered as a click on them would.
+await page.$$eval('a[download]', (links) => Promise.all(links.map((a) => a.wpgRender?.())));
+const downloads = await page.$$eval('[data-wpg-name]', (all) => Object.fromEntries(all.map((f) =>
+  [f.dataset.wpgName, [...f.querySelectorAll('a[download]')].map((a) => [a.download, a.href])])));
+for (const figure of figures) figure.downloads = downloads[figure.name];
 check(figures.length === inputs.length, `one element per file (${figures.length} of ${inputs.length})`);
 
 const out = mkdtempSync(join(tmpdir(), 'wpg-browser-'));
