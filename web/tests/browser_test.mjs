@@ -10,6 +10,7 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } fro
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { unzipSync } from 'fflate';
 import puppeteer from 'puppeteer-core';
 import { packageScript, scope, workerScript } from '../tools/bundle_page.mjs';
 
@@ -127,6 +128,26 @@ for (const input of inputs) {
   }
 }
 await page.screenshot({ path: join(buildWeb, 'browser-test.png'), fullPage: true });
+
+// Download all as ZIP: its entries are the page's downloads, the same bytes.
+const zipBase64 = await page.evaluate(() => new Promise((resolve) => {
+  const click = HTMLAnchorElement.prototype.click;
+  HTMLAnchorElement.prototype.click = function () {
+    if (!this.download.endsWith('.zip')) return click.call(this);
+    HTMLAnchorElement.prototype.click = click;
+    fetch(this.href).then((r) => r.arrayBuffer()).then((buffer) => {
+      const data = new Uint8Array(buffer);
+      let text = ''; for (let i = 0; i < data.length; i += 32768) text += String.fromCharCode(...data.subarray(i, i + 32768));
+      resolve(btoa(text));
+    });
+  };
+  document.getElementById('zip').click();
+}));
+const zipped = unzipSync(new Uint8Array(Buffer.from(zipBase64, 'base64')));
+const expectedEntries = figures.flatMap((f) => f.downloads.map(([file]) => file));
+check(Object.keys(zipped).length === new Set(expectedEntries).size, `the ZIP holds every download (${Object.keys(zipped).length} of ${new Set(expectedEntries).size})`);
+const svgEntry = expectedEntries.find((file) => file.endsWith('.svg'));
+if (svgEntry) check(Buffer.compare(Buffer.from(zipped[svgEntry]), readFileSync(join(out, svgEntry))) === 0, `the ZIP's ${svgEntry} is wpg decode's`);
 
 // --- the package's own tests, and a Web Worker, in a page of their own
 const casesCode = scope('suite', [readFileSync(join(root, 'web/package/test/cases.js'), 'utf8')], ['cases']);
