@@ -13,6 +13,7 @@ import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 import zlib from 'node:zlib';
 import * as wpg from '../web/package/src/index.js';
+import { sizedInPixels } from '../web/package/src/render_drawing.js';
 
 const [binary, buildWeb] = process.argv.slice(2).map((p) => resolve(p));
 const drawingsDir = resolve('../shared/samples/drawings');
@@ -80,14 +81,13 @@ for (const path of drawings) {
   const svg = await wpg.toSVG(new Uint8Array(readFileSync(path)));
   const size = wpg.renderSize(await wpg.inspect(new Uint8Array(readFileSync(path))));
   let s = process.hrtime.bigint();
-  const image = new resvg.Resvg(svg, { fitTo: { mode: 'width', value: size.width }, background: 'white', font: { loadSystemFonts: false } }).render();
+  const image = new resvg.Resvg(sizedInPixels(svg, size.width, size.height), { fitTo: { mode: 'original' }, background: 'white', font: { loadSystemFonts: false } }).render();
   resvgTimes.push(ms(s));
   s = process.hrtime.bigint();
   const ppm = execFileSync(binary, ['decode', path, '--format', 'ppm', '-o', '-'], { maxBuffer: 1 << 28, stdio: ['ignore', 'pipe', 'ignore'] });
   rsvgTimes.push(ms(s));
   const header = ppm.toString('latin1', 0, 32).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
   const [w, h, at] = [Number(header[1]), Number(header[2]), header[0].length];
-  // resvg keeps the page's proportions from the width alone: a height may differ by a row.
   if (w !== image.width || h !== image.height) sizeMismatches.push(`${w}x${h} vs ${image.width}x${image.height}`);
   const pixels = image.pixels;  // a getter that copies: once
   const [cw, ch] = [Math.min(w, image.width), Math.min(h, image.height)];

@@ -47,11 +47,18 @@ async function withBrowser(svg, width, height, background) {
   }
 }
 
-async function withResvg(svg, width, background) {
+// The page sized in pixels: resvg then renders exactly width x height, as librsvg renders for wpg.
+export function sizedInPixels(svg, width, height) {
+  return svg.replace(/<svg\b[^>]*>/, (tag) => tag
+    .replace(/\swidth="[^"]*"/, ` width="${width}"`)
+    .replace(/\sheight="[^"]*"/, ` height="${height}"`));
+}
+
+async function withResvg(svg, width, height, background) {
   const { Resvg } = await resvgModule();
-  const options = { fitTo: { mode: 'width', value: width }, font: { loadSystemFonts: false } };
+  const options = { fitTo: { mode: 'original' }, font: { loadSystemFonts: false } };
   if (cssColor(background)) options.background = background;
-  const rendered = new Resvg(svg, options).render();
+  const rendered = new Resvg(sizedInPixels(svg, width, height), options).render();
   return rendered.asPng();
 }
 
@@ -59,6 +66,6 @@ export async function renderDrawing(svg, width, height, background, renderer) {
   const browser = typeof Image === 'function' && typeof OffscreenCanvas === 'function';
   const node = typeof process === 'object' && !!process.versions?.node;
   if (renderer === 'browser' || (renderer !== 'resvg' && browser)) return withBrowser(svg, width, height, background);
-  if (node) return withResvg(svg, width, background);
+  if (node) return withResvg(svg, width, height, background);
   throw new Error('a drawing renders to PNG on a page, not in a worker: render its SVG there');
 }
