@@ -30,7 +30,7 @@ fetch_source zlib 'zlib-*'
 emcmake cmake -S "$root" -B "$out/wasm-build" -DCMAKE_BUILD_TYPE=Release -DWPG_WEB_DEPS="$deps" >/dev/null
 cmake --build "$out/wasm-build" -j "${WPG_JOBS:-6}"
 mkdir -p "$out/wasm"
-cp "$out/wasm-build/wasm/wpg_wasm.mjs" "$out/wasm/"
+cp "$out"/wasm-build/wasm/wpg_wasm.mjs "$out"/wasm-build/wasm/wpg_wasm_split.{mjs,wasm} "$out/wasm/"
 cp "$out/wasm-build/wasm/wpg_wasm.mjs" "$root/web/package/src/"
 
 # The package: its tarball as npm pack makes it.
