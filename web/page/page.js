@@ -40,20 +40,46 @@ function describe(facts) {
   return `${facts.kind}, WPG ${facts.version}, ${facts.width_inches.toFixed(2)} x ${facts.height_inches.toFixed(2)} in, ${facts.objects} objects`;
 }
 
+// inspect, toSVG and rasters' toPNG run in wpg-worker.js where the page is served over http(s),
+// so that the page never waits on a conversion; from file://, where no worker script loads,
+// and for drawings' PNGs (a render needs the page's image element) they run here.
+const worker = (() => {
+  if (!/^https?:$/.test(location.protocol)) return null;
+  try {
+    const w = new Worker('wpg-worker.js');
+    const waiting = new Map();
+    let next = 0;
+    w.onmessage = ({ data }) => {
+      const [resolve, reject] = waiting.get(data.id);
+      waiting.delete(data.id);
+      data.error !== undefined ? reject(new Error(data.error)) : resolve(data.result);
+    };
+    return (call, bytes, options) => new Promise((resolve, reject) => {
+      const id = next++;
+      waiting.set(id, [resolve, reject]);
+      w.postMessage({ id, call, bytes, options });
+    });
+  } catch {
+    return null;
+  }
+})();
+document.body.dataset.wpgWorker = worker ? 'yes' : 'no';
+const convertCall = (call, bytes, options) => (worker ? worker(call, bytes, options) : wpg[call](bytes, options));
+
 let firstStart = null;  // the first conversion after the page loaded, measured as wpg-first-conversion
 
 async function convert(file, figure) {
   firstStart ??= performance.now();
   const bytes = new Uint8Array(await file.arrayBuffer());
-  const facts = await wpg.inspect(bytes, { name: file.name });
+  const facts = await convertCall('inspect', bytes, { name: file.name });
   const outputs = [];
   let shown;
   if (facts.kind === 'raster') {
-    const png = await wpg.toPNG(bytes, { name: file.name });
+    const png = await convertCall('toPNG', bytes, { name: file.name });
     outputs.push([`${baseName(file.name)}.png`, png, 'image/png']);
     shown = outputs[0];
   } else {
-    const svg = new TextEncoder().encode(await wpg.toSVG(bytes, { name: file.name }));
+    const svg = new TextEncoder().encode(await convertCall('toSVG', bytes, { name: file.name }));
     outputs.push([`${baseName(file.name)}.svg`, svg, 'image/svg+xml']);
     shown = outputs[0];
     // A page of bitmaps the modules cannot read has its SVG (each bitmap left out) and no PNG.

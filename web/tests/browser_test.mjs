@@ -7,6 +7,7 @@
 // Usage: node browser_test.mjs WPG_BINARY BUILD_WEB_DIR
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -148,6 +149,34 @@ const expectedEntries = figures.flatMap((f) => f.downloads.map(([file]) => file)
 check(Object.keys(zipped).length === new Set(expectedEntries).size, `the ZIP holds every download (${Object.keys(zipped).length} of ${new Set(expectedEntries).size})`);
 const svgEntry = expectedEntries.find((file) => file.endsWith('.svg'));
 if (svgEntry) check(Buffer.compare(Buffer.from(zipped[svgEntry]), readFileSync(join(out, svgEntry))) === 0, `the ZIP's ${svgEntry} is wpg decode's`);
+
+// --- the same page from a static host: the conversions run in wpg-worker.js, same results
+const server = createServer((request, response) => {
+  const name = new URL(request.url, 'http://localhost').pathname.replace(/^\/$/, '/index.html');
+  const path = join(buildWeb, 'page', name.replace(/\.\./g, ''));
+  if (!existsSync(path)) { response.writeHead(404); response.end(); return; }
+  response.writeHead(200, { 'Content-Type': path.endsWith('.js') ? 'text/javascript' : 'text/html' });
+  response.end(readFileSync(path));
+});
+await new Promise((done) => server.listen(0, '127.0.0.1', done));
+const origin = `http://127.0.0.1:${server.address().port}`;
+const hosted = await browser.newPage();
+const hostedRequests = [];
+hosted.on('request', (request) => { if (!/^(data|blob):/.test(request.url())) hostedRequests.push(request.url()); });
+hosted.on('console', (message) => { if (message.type() === 'error') consoleErrors.push(`hosted: ${message.text()}`); });
+hosted.on('pageerror', (error) => consoleErrors.push(`hosted: ${error}`));
+await hosted.goto(`${origin}/`, { waitUntil: 'load' });
+await (await hosted.$('input[type="file"]')).uploadFile(...inputs);
+await hosted.waitForFunction((n) => document.querySelectorAll('[data-wpg-status]').length >= n, { timeout: 120000 }, inputs.length);
+check(await hosted.evaluate(() => document.body.dataset.wpgWorker) === 'yes', 'served, the page converts in its worker');
+const hostedFigures = await hosted.$$eval('[data-wpg-name]', (all) => all.map((f) => [f.dataset.wpgName, f.dataset.wpgStatus,
+  f.querySelector('.error')?.textContent ?? f.querySelector('a[download]')?.download]));
+const fileFigures = figures.map((f) => [f.name, f.status, f.error ?? f.downloads[0]?.[0]]);
+check(JSON.stringify(hostedFigures.sort()) === JSON.stringify(fileFigures.sort()), 'served, every file ends as from file://');
+check(hostedRequests.every((url) => url === `${origin}/` || url === `${origin}/wpg-worker.js`),
+  `served, no request but the page and its worker (${hostedRequests.join(', ')})`);
+await hosted.close();
+server.close();
 
 // --- the package's own tests, and a Web Worker, in a page of their own
 const casesCode = scope('suite', [readFileSync(join(root, 'web/package/test/cases.js'), 'utf8')], ['cases']);
