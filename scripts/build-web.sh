@@ -34,6 +34,7 @@ cp "$out"/wasm-build/wasm/wpg_wasm.mjs "$out"/wasm-build/wasm/wpg_wasm_split.{mj
 cp "$out/wasm-build/wasm/wpg_wasm.mjs" "$root/web/package/src/"
 
 # The package: its tarball as npm pack makes it.
+cp "$root/LICENSE" "$root/web/package/LICENSE"
 (cd "$root/web/package" && npm pack --silent --pack-destination "$out" >/dev/null)
 
 # The page: one HTML file holding its style and script, fflate (for the ZIP) and the package.
