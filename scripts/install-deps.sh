@@ -16,6 +16,8 @@ packages=(
   # drawings: librsvg renders them (cairo's headers too); xmllint checks their SVG; rsvg-convert
   # and libwpg's wpg2svg for the contact sheet and the figures
   librsvg2-dev libcairo2-dev libxml2-utils librsvg2-bin libwpg-tools
+  # the WebAssembly build, its npm package and its browser test (scripts/stages/80-web.sh)
+  emscripten nodejs chromium
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -29,6 +31,9 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
+
+# npm comes with a Node.js of another origin where one is installed; Debian's otherwise.
+command -v npm > /dev/null || missing+=(npm)
 
 if [ "${#missing[@]}" -gt 0 ] || [ -n "${need_update:-}" ]; then
   as_root apt-get update -qq

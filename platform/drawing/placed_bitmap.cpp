@@ -144,10 +144,7 @@ bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file
         job.width = info.Width;
         job.height = info.Height;
         job.depth = info.BitsPerPixel;
-        memset(&job.target, 0, sizeof job.target);
-        job.target.descriptor.Width = info.Width;
-        job.target.descriptor.Height = info.Height;
-        job.target.descriptor.BitsPerPixel = info.BitsPerPixel;
+        RowsLoadTarget(&job.target, info);
         LoadRequest request = RowsLoadRequest(memory.name.c_str(), &job.target.descriptor, TakeBitmapRow, &job, 1 << 16);
         const int32_t result = module->load(&request);
         ok = result == RESULT_SUCCESS && job.started && job.rows == job.height && job.png.End() && writer.Flush();

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "wpgfilter/host_bitmap.h"
 #include "wpgfilter/host_records.h"
 
 static inline LoadRequest RowsLoadRequest(const char* file_name, BitmapDescriptor* bitmap, RowCallbackFunction callback,
@@ -18,6 +19,15 @@ static inline LoadRequest RowsLoadRequest(const char* file_name, BitmapDescripto
     request.CallbackContext = (HostValue)context;
     request.ReadBufferSize = read_buffer_size;
     return request;
+}
+
+// A rows load's target: the size and depth fltInfo gave, every other field zero (the load sets
+// RowLayout to ROW_LAYOUT_TOP_FIRST once its scan succeeded).
+static inline void RowsLoadTarget(HostBitmap* target, const FileInfoRecord& info) {
+    memset(target, 0, sizeof *target);
+    target->descriptor.Width = info.Width;
+    target->descriptor.Height = info.Height;
+    target->descriptor.BitsPerPixel = info.BitsPerPixel;
 }
 
 #endif

@@ -185,11 +185,7 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     job.width = info.Width;
     job.height = info.Height;
     job.depth = info.BitsPerPixel;
-    memset(&job.target, 0, sizeof job.target);
-    job.target.descriptor.Width = info.Width;
-    job.target.descriptor.Height = info.Height;
-    job.target.descriptor.BitsPerPixel = info.BitsPerPixel;
-    job.target.descriptor.RowLayout = 0;  // the load sets it to ROW_LAYOUT_TOP_FIRST once its scan succeeded
+    RowsLoadTarget(&job.target, info);
 
     SafeOutput temporary;
     int fd = STDOUT_FILENO;

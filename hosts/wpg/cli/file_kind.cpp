@@ -5,6 +5,9 @@
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/types.h>
+
+#include <limits>
 
 #include "format/wpg_records.h"
 
@@ -29,7 +32,10 @@ FileKind Walk(FILE* file, const WpgHeader& header) {
     WpgWalk walk = StartWpgWalk(header);
     for (;;) {
         uint8_t bytes[WPG_STEP_MAX_BYTES];
-        if (walk.offset > (uint64_t)LONG_MAX || fseek(file, (long)walk.offset, SEEK_SET) != 0) return kind;
+        // off_t, not long: a 32-bit long (the WebAssembly build) would stop at offsets past 2 GB
+        // that a 64-bit build seeks to and finds the file's end at.
+        if (walk.offset > (uint64_t)std::numeric_limits<off_t>::max() || fseeko(file, (off_t)walk.offset, SEEK_SET) != 0)
+            return kind;
         const size_t got = fread(bytes, 1, sizeof bytes, file);
         switch (StepWpgWalk(&walk, bytes, got)) {
             case WPG_STEP_NEXT: continue;

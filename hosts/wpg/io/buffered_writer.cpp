@@ -82,6 +82,16 @@ bool BufferedWriter::HandOff() {
     flying_size_ = used_;
     used_ = 0;
     busy_ = true;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A WebAssembly build without threads writes each buffer in turn on the caller's thread.
+    int error = 0;
+    if (!WriteAll(fd_, flying_.data(), flying_size_, &error)) {
+        failed_ = true;
+        error_ = error;
+    }
+    busy_ = false;
+    return !failed_;
+#endif
     if (!thread_.joinable()) {
         // The writing thread is started with the stop signals blocked, so it never takes them.
         sigset_t previous;

@@ -1,0 +1,226 @@
+#include "web/wasm/web_convert.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <new>
+
+#include "hosts/wpg/cli/drawing_file.h"
+#include "hosts/wpg/cli/drawing_info.h"
+#include "hosts/wpg/cli/file_info.h"
+#include "hosts/wpg/image/output_format.h"
+#include "hosts/wpg/io/buffered_writer.h"
+#include "platform/drawing/drawing_kind.h"
+#include "platform/drawing/drawing_svg.h"
+#include "platform/host/display_colors.h"
+#include "platform/host/host_bitmap.h"
+#include "platform/host/load_request.h"
+#include "platform/host/pixel_limit.h"
+#include "platform/host/result_words.h"
+#include "web/wasm/static_modules.h"
+#include "wpgfilter/result_codes.h"
+
+namespace {
+
+enum { READ_BUFFER_SIZE = 1 << 16 };
+
+const ModuleList& Modules() {
+    static const ModuleList list = StaticModuleList();
+    return list;
+}
+
+struct RasterJob {
+    HostBitmap target;
+    BufferedWriter* writer = nullptr;
+    std::unique_ptr<ImageOutput> output;
+    int32_t width = 0, height = 0, depth = 0, rows = 0;
+    bool started = false;
+    bool grays = false;
+    uint8_t colors[256][3];
+    std::string failure;
+};
+
+bool StartRaster(RasterJob* job) {
+    OutputPicture picture;
+    picture.width = job->width;
+    picture.height = job->height;
+    picture.depth = job->depth;
+    picture.color_count = TakeDisplayColors(job->target, job->depth, job->colors, &job->grays);
+    picture.colors = job->colors;
+    picture.x_dpi = job->target.descriptor.XResolution;
+    picture.y_dpi = job->target.descriptor.YResolution;
+    picture.threads = 1;
+    job->output = FormatByName("png")->make();
+    if (!job->output->Start(job->writer, picture)) return job->failure = job->output->Failure(), false;
+    return true;
+}
+
+int32_t WPG_CALL TakeRasterRow(HostValue context, BitmapDescriptor*, const uint8_t* row, int32_t, int32_t row_index,
+                               int32_t, HostValue) {
+    RasterJob* job = (RasterJob*)context;
+    if (!job->started) {
+        if (!StartRaster(job)) return STOP_FORMAT;
+        job->started = true;
+    }
+    if (row_index != job->rows || row_index >= job->height) return 1;
+    if (!job->output->Row(row)) {
+        job->failure = job->output->Failure();
+        return STOP_WRITE_FAILED;
+    }
+    job->rows++;
+    return 1;
+}
+
+// The whole of a file of the in-memory file system.
+bool ReadWhole(const std::string& path, std::string* bytes) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat status;
+    bool ok = fstat(fd, &status) == 0;
+    if (ok) bytes->resize((size_t)status.st_size);
+    size_t got = 0;
+    while (ok && got < bytes->size()) {
+        const ssize_t n = read(fd, &(*bytes)[got], bytes->size() - got);
+        ok = n > 0;
+        if (ok) got += (size_t)n;
+    }
+    close(fd);
+    return ok;
+}
+
+// A raster file through the modules into PNG, as wpg decode writes it.
+bool RasterPng(const Module* module, const FileInfoRecord& info, const std::string& path, uint64_t max_pixels,
+               WebResult* result) {
+    std::string& failure = result->failure;
+    if (info.Width <= 0 || info.Height <= 0) {
+        failure = "the bitmap has no pixels (" + std::to_string(info.Width) + " x " + std::to_string(info.Height) +
+                  "); nothing to write";
+        return false;
+    }
+    if (!WithinPixelLimit(max_pixels, (uint64_t)info.Width, (uint64_t)info.Height, &failure)) return false;
+    const std::string out_path = path + ".png";
+    const int fd = open(out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return failure = "cannot make the output in memory", false;
+    RasterJob job;
+    job.width = info.Width;
+    job.height = info.Height;
+    job.depth = info.BitsPerPixel;
+    RowsLoadTarget(&job.target, info);
+    bool ok;
+    int32_t load_result;
+    {
+        BufferedWriter writer(fd);
+        job.writer = &writer;
+        LoadRequest request = RowsLoadRequest(path.c_str(), &job.target.descriptor, TakeRasterRow, &job, READ_BUFFER_SIZE);
+        load_result = module->load(&request);
+        ok = load_result == RESULT_SUCCESS && job.started && job.rows == job.height;
+        if (ok && !job.output->End()) {
+            ok = false;
+            failure = job.output->Failure();
+        }
+        if (ok && !writer.Flush()) {
+            ok = false;
+            failure = DescribeWriteError(writer.error());
+        }
+    }
+    close(fd);
+    if (ok && !ReadWhole(out_path, &result->output)) {
+        ok = false;
+        failure = "cannot read the output back";
+    }
+    unlink(out_path.c_str());
+    if (!ok && failure.empty()) {
+        if (load_result != RESULT_SUCCESS) {
+            const bool scanned = job.target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST;
+            failure = FailureCause(job.failure.empty() ? DescribeLoadResult(load_result, scanned, job.depth) : job.failure,
+                                   load_result);
+        } else {
+            failure = "the file delivered " + std::to_string(job.rows) + " of " + std::to_string(job.height) + " rows";
+        }
+    }
+    if (ok && job.grays) result->warnings.push_back("the file has no color map; its pixels are shown as grays");
+    return ok;
+}
+
+// A JSON number as wpg info writes the page's inches.
+std::string Number(double value) {
+    char text[32];
+    snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+void DescribeDrawing(const Drawing& drawing, bool holds_objects, WebResult* result) {
+    result->facts = std::string("\"kind\": ") + (holds_objects ? "\"drawing\"" : "\"bitmaps\"") +
+                    ", \"version\": " + std::to_string(drawing.version) +
+                    ", \"width_inches\": " + Number(DrawingWidthInches(drawing)) +
+                    ", \"height_inches\": " + Number(DrawingHeightInches(drawing)) +
+                    ", \"objects\": " + std::to_string(DrawnObjectCount(drawing)) +
+                    ", \"bitmaps\": " + std::to_string(drawing.bitmaps.size());
+}
+
+void DescribeRaster(const FileInfoRecord& info, int version, WebResult* result) {
+    result->facts = "\"kind\": \"raster\", \"version\": " + std::to_string(version) +
+                    ", \"width\": " + std::to_string(info.Width) + ", \"height\": " + std::to_string(info.Height) +
+                    ", \"depth\": " + std::to_string(info.BitsPerPixel) +
+                    ", \"x_resolution\": " + std::to_string(info.XResolution) +
+                    ", \"y_resolution\": " + std::to_string(info.YResolution);
+}
+
+bool DrawingOut(const DrawingFile& file, uint64_t max_pixels, WebResult* result) {
+    PlacedBitmapSource source;
+    source.modules = &Modules();
+    source.bytes = file.bytes();
+    source.size = file.size();
+    source.max_pixels = max_pixels;
+    return DrawingSvg(source, file.drawing(), &result->output, &result->warnings, &result->failure);
+}
+
+void Convert(const std::string& path, WebWant want, uint64_t max_pixels, WebResult* result) {
+    // The order of wpg decode: a drawing first; a picture of bitmaps alone is a page of them as SVG.
+    DrawingFile drawing;
+    const bool is_drawing = drawing.Open(path);
+    if (drawing.read()) {
+        for (const std::string& line : drawing.drawing().warnings) result->warnings.push_back(line);
+    }
+    if (is_drawing) {
+        DescribeDrawing(drawing.drawing(), true, result);
+        if (want == WEB_INSPECT) return void(result->ok = true);
+        if (want == WEB_PNG) return void(result->failure = "a drawing: its PNG is rendered from its SVG");
+        result->ok = DrawingOut(drawing, max_pixels, result);
+        return;
+    }
+    const std::string refused = RefusedDrawingCause(path, drawing.refusal());
+    if (!refused.empty()) return void(result->failure = refused);
+    const bool bitmaps_alone = drawing.read() && !drawing.drawing().bitmaps.empty();
+    if (want == WEB_SVG && bitmaps_alone) {
+        FitPageToBitmaps(drawing.mutable_drawing());
+        DescribeDrawing(drawing.drawing(), false, result);
+        result->ok = DrawingOut(drawing, max_pixels, result);
+        return;
+    }
+    FileInfoRecord info;
+    const Module* module = QueryInfo(&Modules(), path, &info, &result->failure);
+    if (module == nullptr && want == WEB_INSPECT && bitmaps_alone) {
+        // Bitmaps the modules cannot read still make a page for SVG, each left out with a warning.
+        FitPageToBitmaps(drawing.mutable_drawing());
+        DescribeDrawing(drawing.drawing(), false, result);
+        result->ok = true;
+        return;
+    }
+    if (module == nullptr) return;
+    DescribeRaster(info, module->version, result);
+    if (want == WEB_INSPECT) return void(result->ok = true);
+    if (want == WEB_SVG) return void(result->failure = "a raster image: wpg writes SVG for drawings only");
+    result->ok = RasterPng(module, info, path, max_pixels, result);
+}
+
+}  // namespace
+
+void WebConvert(const std::string& path, WebWant want, uint64_t max_pixels, WebResult* result) {
+    Convert(path, want, max_pixels, result);
+    if (!result->ok) std::string().swap(result->output);
+}
