@@ -25,13 +25,13 @@ def built():
 
 @pytest.fixture(scope="module")
 def folders(built, tmp_path_factory):
-    """name -> a folder: both modules, nothing, files that are no library, libraries without
+    """name -> a folder: both modules with the kernel they bind to by its ELF name, nothing, files that are no library, libraries without
     the entry points, the WPG 2 module under the WPG 1 module's name (it has no fltSave)."""
     root = tmp_path_factory.mktemp("modules")
     made = {}
     for name, files in {
         "good": {"libwpgfilter.so": "libwpgfilter.so", "libwpg2filter.so": "libwpg2filter.so",
-                 "libimgkernel.so": "libimgkernel.so"},
+                 "libimgkernel.so": "libimgkernel.so", "libimgkernel.so.1": "libimgkernel.so.1"},
         "empty": {},
         "junk": {"libwpgfilter.so": b"not a library", "libwpg2filter.so": b"\x7fELF" + bytes(60)},
         "kernel only": {"libwpgfilter.so": "libimgkernel.so", "libwpg2filter.so": "libimgkernel.so"},
