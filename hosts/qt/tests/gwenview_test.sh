@@ -1,0 +1,71 @@
+#!/bin/bash
+# A real KDE program through the Qt 5 plug-in: Gwenview (Qt 5) under Xvfb opens a WPG drawing
+# and a WPG 1 raster from the build, uninstalled (QT_PLUGIN_PATH, the build's MIME database), and
+# the screen is taken until its view holds the picture: many colors where a failure shows a plain
+# page with its message box (about 260 colors in the view); a raster's view holds every color
+# `wpg decode` gives it. A few seconds a file.
+# CTest runs it as qt5_gwenview; by hand (gwenview, xvfb and imagemagick installed):
+#   bash hosts/qt/tests/gwenview_test.sh [BUILD_DIR] [SCREENSHOT_FOLDER]
+# 77 when a program it needs is missing. The screenshots are kept in SCREENSHOT_FOLDER.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+shots=${2:-$build/gwenview-screenshots}
+for program in gwenview Xvfb import convert; do
+  command -v "$program" > /dev/null || { echo "SKIPPED: no $program (apt-get install gwenview xvfb imagemagick)"; exit 77; }
+done
+[ -f "$build/qt5-plugins/imageformats/libqwpg.so" ] || { echo "FAIL: no Qt 5 plug-in in $build/qt5-plugins"; exit 1; }
+mkdir -p "$shots"
+work=$(mktemp -d "${TMPDIR:-/tmp}/wpg-gwenview.XXXXXX")
+chmod 700 "$work"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+xvfb=$!
+viewer=
+cleanup() {
+  [ -n "$viewer" ] && kill "$viewer" 2> /dev/null
+  kill "$xvfb" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=:$(cat "$work/display")
+
+failures=0
+colors_of() { convert "$@" -unique-colors txt: | sed -n 's/.*\(#[0-9A-F]\{6\}\).*/\1/p' | sort -u; }
+# shows NAME FILE MIN_COLORS [PNG]: Gwenview shows FILE, its view of at least MIN_COLORS colors and
+# every color of PNG (a raster shown at its size keeps its colors exact).
+shows() {
+  local name=$1 file=$2 least=$3 reference=${4:-} colors=0 lacking=
+  cp "$file" "$work/$name.wpg"
+  DISPLAY=$display HOME=$work XDG_RUNTIME_DIR=$work QT_PLUGIN_PATH="$build/qt5-plugins" \
+    XDG_DATA_DIRS="$build/gdk-pixbuf/share:/usr/share" gwenview "$work/$name.wpg" > "$work/$name.log" 2>&1 &
+  viewer=$!
+  for _ in $(seq 40); do
+    sleep 1
+    DISPLAY=$display import -window root "$shots/$name.png" 2> /dev/null || continue
+    colors=$(convert "$shots/$name.png" -crop 640x400+0+40 +repage -format %k info:)
+    if [ -n "$reference" ]; then
+      lacking=$(comm -23 <(colors_of "$reference") <(colors_of "$shots/$name.png" -crop 640x400+0+40 +repage) | wc -l)
+      [ "$lacking" -eq 0 ] || colors=0
+    fi
+    [ "$colors" -ge "$least" ] && break
+  done
+  kill "$viewer" 2> /dev/null
+  wait "$viewer" 2> /dev/null
+  viewer=
+  if [ "$colors" -ge "$least" ]; then
+    echo "ok: Gwenview shows $name ($colors colors in its view): $shots/$name.png"
+  else
+    echo "FAIL: Gwenview does not show $name ($colors colors in its view): $shots/$name.png; $(grep -m 3 WPG "$work/$name.log")"
+    failures=$((failures + 1))
+  fi
+}
+drawing=$root/../shared/samples/drawings/BORDERS-BUS.WPG
+if [ -f "$drawing" ]; then
+  shows drawing "$drawing" 1500  # a failure shows about 260
+else
+  echo "SKIPPED: the drawing ($drawing)"
+fi
+"$build/bin/wpg" decode "$root/samples/poster4.wpg" -o "$work/poster4.png" > /dev/null
+shows raster "$root/samples/poster4.wpg" 16 "$work/poster4.png"
+[ "$failures" -eq 0 ] && echo "all checks passed" || { echo "$failures checks failed"; exit 1; }
