@@ -1,9 +1,10 @@
 #!/bin/bash
-# A real KDE program through the Qt 5 plug-in: Gwenview (Qt 5) under Xvfb opens a WPG drawing
-# and a WPG 1 raster from the build, uninstalled (QT_PLUGIN_PATH, the build's MIME database), and
-# the screen is taken until its view holds the picture: many colors where a failure shows a plain
-# page with its message box (about 260 colors in the view); a raster's view holds every color
-# `wpg decode` gives it. A few seconds a file.
+# A real KDE program through the Qt 5 plug-in, uninstalled (QT_PLUGIN_PATH, the build's MIME
+# database): Gwenview (Qt 5) under Xvfb opens a WPG drawing and a WPG 1 raster, and the screen is
+# taken until its view holds the picture (many colors, where a failure shows a plain page and its
+# message box, about 260; a raster's view holds every color `wpg decode` gives it); then it
+# browses them, and KIO's thumbnail worker (kio-extras, Dolphin's) must make their thumbnails.
+# About 4 seconds in all.
 # CTest runs it as qt5_gwenview; by hand (gwenview, xvfb and imagemagick installed):
 #   bash hosts/qt/tests/gwenview_test.sh [BUILD_DIR] [SCREENSHOT_FOLDER]
 # 77 when a program it needs is missing. The screenshots are kept in SCREENSHOT_FOLDER.
@@ -11,7 +12,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 shots=${2:-$build/gwenview-screenshots}
-for program in gwenview Xvfb import convert; do
+for program in gwenview Xvfb import convert identify; do
   command -v "$program" > /dev/null || { echo "SKIPPED: no $program (apt-get install gwenview xvfb imagemagick)"; exit 77; }
 done
 [ -f "$build/qt5-plugins/imageformats/libqwpg.so" ] || { echo "FAIL: no Qt 5 plug-in in $build/qt5-plugins"; exit 1; }
@@ -68,4 +69,35 @@ else
 fi
 "$build/bin/wpg" decode "$root/samples/poster4.wpg" -o "$work/poster4.png" > /dev/null
 shows raster "$root/samples/poster4.wpg" 16 "$work/poster4.png"
+# Browsing a folder, Gwenview asks KIO for thumbnails, as Dolphin does: kio-extras' thumbnail
+# worker reads the files through the plug-in and writes them into the freedesktop cache.
+if ls /usr/lib/*/qt5/plugins/kf5/thumbcreator/imagethumbnail.so > /dev/null 2>&1; then
+  mkdir "$work/files"
+  cp "$root/samples/poster4.wpg" "$work/files/"
+  [ -f "$drawing" ] && cp "$drawing" "$work/files/bus.wpg"
+  wanted=$(ls "$work/files" | wc -l)
+  DISPLAY=$display HOME=$work XDG_RUNTIME_DIR=$work QT_PLUGIN_PATH="$build/qt5-plugins" \
+    XDG_DATA_DIRS="$build/gdk-pixbuf/share:/usr/share" gwenview "$work/files/" > "$work/browse.log" 2>&1 &
+  viewer=$!
+  made=0
+  for _ in $(seq 40); do
+    sleep 1
+    made=$(for thumbnail in "$work"/.cache/thumbnails/normal/*.png; do
+             [ -f "$thumbnail" ] && identify -format '%[Thumb::URI]\n' "$thumbnail"
+           done | grep -c "^file://$work/files/")
+    [ "$made" -ge "$wanted" ] && break
+  done
+  DISPLAY=$display import -window root "$shots/thumbnails.png" 2> /dev/null
+  kill "$viewer" 2> /dev/null
+  wait "$viewer" 2> /dev/null
+  viewer=
+  if [ "$made" -ge "$wanted" ]; then
+    echo "ok: KIO made $made thumbnails: $shots/thumbnails.png"
+  else
+    echo "FAIL: KIO made $made of $wanted thumbnails: $shots/thumbnails.png"
+    failures=$((failures + 1))
+  fi
+else
+  echo "SKIPPED: KIO thumbnails (no kio-extras)"
+fi
 [ "$failures" -eq 0 ] && echo "all checks passed" || { echo "$failures checks failed"; exit 1; }
