@@ -32,6 +32,13 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=:$(cat "$work/display")
 
 failures=0
+# outcome PASSED OK_TEXT FAIL_TEXT: stops the viewer, then says how the check went.
+outcome() {
+  kill "$viewer" 2> /dev/null
+  wait "$viewer" 2> /dev/null
+  viewer=
+  if [ "$1" = yes ]; then echo "ok: $2"; else echo "FAIL: $3"; failures=$((failures + 1)); fi
+}
 colors_of() { convert "$@" -unique-colors txt: | sed -n 's/.*\(#[0-9A-F]\{6\}\).*/\1/p' | sort -u; }
 # shows NAME FILE MIN_COLORS [PNG]: Gwenview shows FILE, its view of at least MIN_COLORS colors and
 # every color of PNG (a raster shown at its size keeps its colors exact).
@@ -51,15 +58,8 @@ shows() {
     fi
     [ "$colors" -ge "$least" ] && break
   done
-  kill "$viewer" 2> /dev/null
-  wait "$viewer" 2> /dev/null
-  viewer=
-  if [ "$colors" -ge "$least" ]; then
-    echo "ok: Gwenview shows $name ($colors colors in its view): $shots/$name.png"
-  else
-    echo "FAIL: Gwenview does not show $name ($colors colors in its view): $shots/$name.png; $(grep -m 3 WPG "$work/$name.log")"
-    failures=$((failures + 1))
-  fi
+  outcome "$([ "$colors" -ge "$least" ] && echo yes)" "Gwenview shows $name ($colors colors in its view): $shots/$name.png" \
+    "Gwenview does not show $name ($colors colors in its view): $shots/$name.png; $(grep -m 3 WPG "$work/$name.log")"
 }
 drawing=$root/../shared/samples/drawings/BORDERS-BUS.WPG
 if [ -f "$drawing" ]; then
@@ -88,15 +88,8 @@ if ls /usr/lib/*/qt5/plugins/kf5/thumbcreator/imagethumbnail.so > /dev/null 2>&1
     [ "$made" -ge "$wanted" ] && break
   done
   DISPLAY=$display import -window root "$shots/thumbnails.png" 2> /dev/null
-  kill "$viewer" 2> /dev/null
-  wait "$viewer" 2> /dev/null
-  viewer=
-  if [ "$made" -ge "$wanted" ]; then
-    echo "ok: KIO made $made thumbnails: $shots/thumbnails.png"
-  else
-    echo "FAIL: KIO made $made of $wanted thumbnails: $shots/thumbnails.png"
-    failures=$((failures + 1))
-  fi
+  outcome "$([ "$made" -ge "$wanted" ] && echo yes)" "KIO made $made thumbnails: $shots/thumbnails.png" \
+    "KIO made $made of $wanted thumbnails: $shots/thumbnails.png"
 else
   echo "SKIPPED: KIO thumbnails (no kio-extras)"
 fi
