@@ -12,6 +12,15 @@
 
 namespace {
 
+// value nullptr unsets the variable.
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value ? value : "");
+#else
+    if (value) setenv(name, value, 1); else unsetenv(name);
+#endif
+}
+
 struct SearchCase {
     const char* wpg_module;   // nullptr: unset
     const char* wpg2_module;  // nullptr: unset
@@ -31,12 +40,12 @@ TEST(SearchFolders, VariablesFoldersFirstThenTheHostsEachOnce) {
         {"/libwpgfilter.so", nullptr, {"/a"}, {"/", "/a"}},
     };
     for (const SearchCase& c : cases) {
-        if (c.wpg_module) setenv("WPG_MODULE", c.wpg_module, 1); else unsetenv("WPG_MODULE");
-        if (c.wpg2_module) setenv("WPG2_MODULE", c.wpg2_module, 1); else unsetenv("WPG2_MODULE");
+        SetVariable("WPG_MODULE", c.wpg_module);
+        SetVariable("WPG2_MODULE", c.wpg2_module);
         EXPECT_EQ(SearchFolders(c.host), c.expected) << (c.wpg_module ? c.wpg_module : "(unset)");
     }
-    unsetenv("WPG_MODULE");
-    unsetenv("WPG2_MODULE");
+    SetVariable("WPG_MODULE", nullptr);
+    SetVariable("WPG2_MODULE", nullptr);
 }
 
 TEST(RowsSpan, TheLastRowEndsTheSpanAndNothingPassesPtrdiffMax) {
@@ -58,7 +67,9 @@ TEST(RowsSpan, TheLastRowEndsTheSpanAndNothingPassesPtrdiffMax) {
     for (const auto& c : cases) {
         size_t span = 0;
         EXPECT_EQ(RowsSpan(c.rows, c.stride, c.row_bytes, &span), c.ok) << c.rows << " x " << c.stride;
-        if (c.ok) EXPECT_EQ(span, c.span);
+        if (c.ok) {
+            EXPECT_EQ(span, c.span);
+        }
     }
 }
 
