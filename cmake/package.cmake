@@ -2,9 +2,9 @@
 # package` with CMAKE_INSTALL_PREFIX=/usr (scripts/package.sh does it). One package holds
 # everything: the modules are plug-ins that hosts load by path, the kernel is theirs alone, and
 # the tool, the loaders and the plug-ins must match the modules they load, so no part is of use
-# on its own or at another version. Dependencies come from dpkg-shlibdeps; the loaders cache,
-# the MIME database, the manual index and the linker cache are updated by the triggers of
-# gdk-pixbuf, shared-mime-info, man-db and libc.
+# on its own or at another version. Dependencies come from dpkg-shlibdeps and the list below;
+# the loaders cache, the MIME database, the manual index and the linker cache are updated by the
+# triggers of gdk-pixbuf, shared-mime-info, man-db and libc.
 if(WIN32 OR CMAKE_CROSSCOMPILING)
   return()
 endif()
@@ -18,21 +18,28 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "WordPerfect Graphics (WPG) images for wpg
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Reads WPG 1 and WPG 2 raster images and writes WPG 1 ones through the WPG
 filter modules, and converts WPG drawings to SVG and PNG. Holds the wpg
 command-line converter, a gdk-pixbuf loader with a thumbnailer entry (GTK
-programs and file managers), a Qt 6 image plug-in (KDE and Qt programs), a
-Pillow plug-in for Python 3, and the headers to build other hosts.")
+programs and file managers), an image plug-in for Qt 6 and one for Qt 5 (KDE
+and Qt programs), a Pillow plug-in for Python 3, and the headers to build
+other hosts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# librsvg and cairo render drawings but are opened at run time (dlopen), so dpkg-shlibdeps cannot
+# see them; rsvg_handle_render_document came in librsvg 2.46. The libraries it sees are added.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "librsvg2-2 (>= 2.46), libcairo2")
 # shlibdeps must find our own kernel, which the modules and hosts link, in the staged tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # The linker cache through libc's trigger: our own postinst and postrm take the place of the
 # ones that would run ldconfig.
+# ones that would run ldconfig. postinst and prerm byte-compile the Pillow plug-in and clean its
+# byte code up.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/triggers
-    ${CMAKE_SOURCE_DIR}/cmake/debian/postinst ${CMAKE_SOURCE_DIR}/cmake/debian/postrm)
+    ${CMAKE_SOURCE_DIR}/cmake/debian/postinst ${CMAKE_SOURCE_DIR}/cmake/debian/prerm
+    ${CMAKE_SOURCE_DIR}/cmake/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The Pillow plug-in is Python: its needs are no shared libraries.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-pil")

@@ -8,8 +8,13 @@ packages=(
   googletest libbenchmark-dev libpng-dev zlib1g-dev libdeflate-dev valgrind
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32 wine64
   imagemagick graphicsmagick gcovr hyperfine
-  # the Qt image plugin, the manual page
-  qt6-base-dev scdoc
+  # the Qt image plugins (Qt 6, Qt 5), the manual page
+  qt6-base-dev qtbase5-dev scdoc
+  # the package stage: lintian, and PyQt5 reading WPG through the Qt 5 plug-in
+  lintian python3-pyqt5
+  # a KDE program through the Qt 5 plug-in: Gwenview under Xvfb and KIO's thumbnails, screenshots
+  # (qt5_gwenview)
+  gwenview kio-extras xvfb
   # the hosts: Pillow's plugin (tests, venv install) and the gdk-pixbuf loader (tools, MIME)
   python3 python3-pil python3-pytest python3-venv python3-pip python3-setuptools python3-wheel
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info python3-gi gir1.2-gdkpixbuf-2.0

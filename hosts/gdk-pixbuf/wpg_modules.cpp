@@ -2,14 +2,13 @@
 
 #include <mutex>
 
-#include "platform/host/plugin_folder.h"
+#include "platform/host/plugin_modules.h"
 
 const ModuleList& LoaderModules() {
     static std::once_flag once;
     static ModuleList found;
     std::call_once(once, [] {
-        const std::string folder = FolderOfLibraryHolding((const void*)&LoaderModules);
-        found = LoadModuleList({folder, folder + "/" + WPG_LOADER_TO_LIBDIR});
+        found = LoadModuleList(PluginFolders((const void*)&LoaderModules, WPG_LOADER_TO_LIBDIR));
     });
     return found;
 }

@@ -2,14 +2,13 @@
 
 #include <mutex>
 
-#include "platform/host/plugin_folder.h"
+#include "platform/host/plugin_modules.h"
 
 const ModuleList& QtFilterModules() {
     static std::once_flag once;
     static ModuleList found;
     std::call_once(once, [] {
-        const std::string folder = FolderOfLibraryHolding((const void*)&QtFilterModules);
-        found = LoadModuleList({folder, folder + "/" + WPG_PLUGIN_TO_LIBDIR});
+        found = LoadModuleList(PluginFolders((const void*)&QtFilterModules, WPG_PLUGIN_TO_LIBDIR));
     });
     return found;
 }

@@ -85,7 +85,9 @@ WPGDRAW_API wpgdraw_status wpgdraw_size_at_dpi(const wpgdraw_drawing* drawing, d
                                    uint32_t* height);
 /* Renders the page stretched to width x height into rgba: rows of stride bytes (at least
  * 4 * width), each pixel red, green, blue, alpha, not premultiplied, on a transparent page;
- * what `wpg decode FILE -o FILE.png --width W --height H` gives. */
+ * what `wpg decode FILE -o FILE.png --width W --height H` gives. WPGDRAW_BAD_ARGUMENT, with
+ * nothing written, when the buffer those rows span, (height - 1) * stride + 4 * width bytes,
+ * would pass PTRDIFF_MAX. */
 WPGDRAW_API wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t width, uint32_t height,
                                    uint8_t* rgba, size_t stride);
 

@@ -1,6 +1,7 @@
 // The filter modules as the drawing library finds them for its placed bitmaps: loaded once, on
-// the first call, by platform/host/module_list.h from the folder this library lies in, then the
-// install's library folder.
+// the first call, by platform/host/module_list.h over the plug-in's folders
+// (platform/host/plugin_modules.h: beside this library and the kernel), then the install's
+// library folder.
 #ifndef WPG_PLATFORM_DRAWING_LIBRARY_MODULES_H
 #define WPG_PLATFORM_DRAWING_LIBRARY_MODULES_H
 

@@ -16,6 +16,7 @@
 #include "platform/drawing/library_modules.h"
 #include "platform/drawing/svg_render.h"
 #include "platform/host/pixel_limit.h"
+#include "platform/host/rows_span.h"
 
 struct wpgdraw_drawing {
     Drawing drawing;
@@ -167,7 +168,8 @@ wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t widt
                                    size_t stride) {
     if (drawing == nullptr || rgba == nullptr || width == 0 || height == 0) return WPGDRAW_BAD_ARGUMENT;
     if (!Renderable(width, height)) return WPGDRAW_TOO_LARGE;
-    if (stride / 4 < width) return WPGDRAW_BAD_ARGUMENT;
+    size_t span = 0;
+    if (!RowsSpan(height, stride, (uint64_t)width * 4, &span)) return WPGDRAW_BAD_ARGUMENT;
     try {
         RenderSize size;
         size.width = (int32_t)width;

@@ -22,6 +22,12 @@ const KnownModule kKnownModules[KNOWN_MODULE_COUNT] = {{1, "libwpgfilter.so", "W
 namespace {
 
 #ifdef _WIN32
+const char kFolderSeparators[] = "\\/";
+#else
+const char kFolderSeparators[] = "/";
+#endif
+
+#ifdef _WIN32
 void* OpenLibrary(const std::string& path, std::string* why) {
     HMODULE library = LoadLibraryA(path.c_str());
     if (library == nullptr) *why = path + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";
@@ -101,7 +107,27 @@ const Module* ModuleList::Accepting(int32_t handle, int version, FileInfoRecord*
     return nullptr;
 }
 
-ModuleList LoadModuleList(const std::vector<std::string>& folders) {
+std::vector<std::string> SearchFolders(const std::vector<std::string>& host_folders) {
+    std::vector<std::string> folders;
+    auto add = [&folders](const std::string& folder) {
+        for (const std::string& known : folders) {
+            if (known == folder) return;
+        }
+        folders.push_back(folder);
+    };
+    for (const KnownModule& known : kKnownModules) {
+        const char* chosen = getenv(known.variable);
+        if (chosen == nullptr || *chosen == '\0') continue;
+        const std::string path = chosen;
+        const size_t slash = path.find_last_of(kFolderSeparators);
+        add(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash));
+    }
+    for (const std::string& folder : host_folders) add(folder);
+    return folders;
+}
+
+ModuleList LoadModuleList(const std::vector<std::string>& host_folders) {
+    const std::vector<std::string> folders = SearchFolders(host_folders);
     ModuleList list;
     for (const KnownModule& known : kKnownModules) {
         std::string reasons;

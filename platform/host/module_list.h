@@ -3,8 +3,9 @@
 //   module   file (Windows)                        variable      fltSave
 //   WPG 1    libwpgfilter.so (wpgfilter.dll)       WPG_MODULE    exported
 //   WPG 2    libwpg2filter.so (wpg2filter.dll)     WPG2_MODULE   none
-// The variable's path when it is set (then the only place tried), else the file in each of the
-// host's folders in turn.
+// The variable's path when it is set (then the only place tried), else the file in each folder
+// of the one search every host runs (SearchFolders): the folders of the variables' paths, then
+// the host's own.
 #ifndef WPG_PLATFORM_HOST_MODULE_LIST_H
 #define WPG_PLATFORM_HOST_MODULE_LIST_H
 
@@ -54,7 +55,12 @@ struct ModuleList {
     const Module* Accepting(int32_t handle, int version, FileInfoRecord* info, int32_t* result) const;
 };
 
-// Loads every known module by LoadModule from the folders.
-ModuleList LoadModuleList(const std::vector<std::string>& folders);
+// The folders a module without its variable set is looked for in: the folders of the paths
+// WPG_MODULE and WPG2_MODULE name, where set (the modules are built and installed side by side,
+// so naming one finds the other), then host_folders; each once, in that order.
+std::vector<std::string> SearchFolders(const std::vector<std::string>& host_folders);
+
+// Loads every known module by LoadModule from SearchFolders(host_folders).
+ModuleList LoadModuleList(const std::vector<std::string>& host_folders);
 
 #endif

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package: built with CPack (scripts/package.sh), checked by lintian (no error), then
 # installed on this machine with dpkg and used from a fresh shell with no variable set: wpg,
-# gdk-pixbuf's thumbnailer, Debian's Python with Pillow, a Qt program and man all find what the
-# package put in place. Then it is purged, and nothing of it may be left. Needs root (CI is).
+# gdk-pixbuf's thumbnailer, Debian's Python with Pillow, Qt 6 and Qt 5 programs (PyQt5 among
+# them) and man all find what the package put in place. Its binaries carry Debian's hardening
+# and it names the libraries it opens at run time. Then it is purged, and nothing of it may be
+# left, the Python byte code included. Needs root (CI is).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -17,7 +19,7 @@ if dpkg-query -W -f='${Status}' wpgfilter 2> /dev/null | grep -q "install ok ins
 fi
 package=$(WPG_PACKAGE_BUILD=build-deb bash scripts/package.sh)
 build=$root/build-deb
-cmake --build "$build" --target wpg_qt_read > /dev/null
+cmake --build "$build" --target wpg_qt_read wpg_qt5_read > /dev/null
 echo "built $(basename "$package"); its files:"
 dpkg-deb -c "$package" | awk '{ print "  " $6 ($7 == "->" ? " -> " $8 : "") }'
 
@@ -27,6 +29,14 @@ fail() { echo "FAIL: $*"; failed=1; }
 echo "lintian:"
 lintian --tag-display-limit 0 "$package" 2>&1 | grep -v "running with root privileges" | sed 's/^/  /' || true
 if lintian --fail-on error "$package" > /dev/null 2>&1; then :; else fail "lintian reports errors"; fi
+# Built with Debian's hardening flags: fortified functions and bind now in every binary.
+hardening=$(lintian --tag-display-limit 0 "$package" 2>&1 | grep -E "hardening-no-(fortify-functions|bindnow)" || true)
+[ -z "$hardening" ] || fail "lintian: $hardening"
+# librsvg and cairo are opened at run time: the package names them itself.
+depends=$(dpkg-deb -f "$package" Depends)
+for library in librsvg2-2 libcairo2; do
+  grep -qE "(^|, )$library( |,|$)" <<< "$depends" || fail "Depends lacks $library: $depends"
+done
 
 work=$(mktemp -d)
 cleanup() {
@@ -62,6 +72,9 @@ cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
 check "the loaders cache names the loader" "grep -q libpixbufloader-wpg.so $cache"
 check "Pillow in /usr/bin/python3" "/usr/bin/python3 -c 'import pillow_wpg; from PIL import Image; im = Image.open(\"$work/poster4.wpg\"); im.load(); print(im.format, im.size, im.mode)'"
 check "Qt program" "$build/bin/wpg_qt_read $work/poster4.wpg"
+check "Qt 5 program" "$build/bin/wpg_qt5_read $work/poster4.wpg"
+check "PyQt5" "/usr/bin/python3 -c 'import sys; from PyQt5.QtGui import QGuiApplication, QImage; app = QGuiApplication(sys.argv); im = QImage(\"$work/poster4.wpg\"); print(im.width(), im.height()); sys.exit(im.isNull())'"
+check "the Pillow plug-in is byte-compiled" "ls /usr/lib/python3/dist-packages/pillow_wpg/__pycache__/*.pyc > /dev/null"
 check "man -w wpg" "man -w wpg"
 check "bash completion" "test -f /usr/share/bash-completion/completions/wpg"
 check "pkg-config" "pkg-config --cflags --libs wpgfilter wpgdraw"
@@ -71,10 +84,12 @@ if [ -f "$work/bus.wpg" ]; then
   check "a drawing through the thumbnailer" "gdk-pixbuf-thumbnailer -s 128 $work/bus.wpg $work/bus-thumb.png && test -s $work/bus-thumb.png"
   check "a drawing through Pillow" "/usr/bin/python3 -c 'import pillow_wpg; from PIL import Image; im = Image.open(\"$work/bus.wpg\"); im.load(); print(im.mode, im.size, im.info[\"wpg_kind\"])'"
   check "a drawing through Qt" "$build/bin/wpg_qt_read $work/bus.wpg"
+  check "a drawing through Qt 5" "$build/bin/wpg_qt5_read $work/bus.wpg"
 fi
 if [ -f "$work/real2.wpg" ]; then
   check "WPG 2 through wpg" "wpg decode $work/real2.wpg -o $work/real2.png"
   check "WPG 2 through Qt" "$build/bin/wpg_qt_read $work/real2.wpg"
+  check "WPG 2 through Qt 5" "$build/bin/wpg_qt5_read $work/real2.wpg"
   check "WPG 2 through the thumbnailer" "gdk-pixbuf-thumbnailer -s 128 $work/real2.wpg $work/thumb2.png"
 fi
 
@@ -87,5 +102,6 @@ done
 grep -qs libpixbufloader-wpg "$cache" && fail "the loaders cache still names the loader"
 [ -e /usr/share/mime/packages/image-x-wpg.xml ] && fail "the MIME entry is still there"
 man -w wpg > /dev/null 2>&1 && fail "man still finds wpg"
+[ -e /usr/lib/python3/dist-packages/pillow_wpg ] && fail "left after purge: $(find /usr/lib/python3/dist-packages/pillow_wpg | head -n 5 | tr '\n' ' ')"
 [ "$failed" -eq 0 ] && echo "package: built, lintian clean of errors, installed, used, purged"
 exit "$failed"

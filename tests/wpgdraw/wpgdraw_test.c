@@ -312,8 +312,28 @@ static void PixelLimit(const char* drawing_path) {
     setenv("WPG_MAX_PIXELS", "not a number", 1);
     CHECK(wpgdraw_render_rgba(d, 8, 8, rgba, 32) == WPGDRAW_OK, "a limit that is no number keeps the default");
     unsetenv("WPG_MAX_PIXELS");
-    CHECK(wpgdraw_render_rgba(d, 8, 8, rgba, 31) == WPGDRAW_BAD_ARGUMENT, "a stride short of 4 x width");
-    CHECK(wpgdraw_render_rgba(d, 0, 8, rgba, 32) == WPGDRAW_BAD_ARGUMENT, "no width");
+    /* Refused before a row is written: rows past the end of any object would wrap or fault. */
+    static const struct {
+        uint32_t width, height;
+        size_t stride;
+        const char* what;
+    } kBad[] = {
+        {8, 8, 31, "a stride short of 4 x width"},
+        {0, 8, 32, "no width"},
+        {8, 0, 32, "no height"},
+        {4, 3, SIZE_MAX / 2 + 1, "rows 2^63 bytes apart"},
+        {4, 2, SIZE_MAX / 2 + 1, "a second row past PTRDIFF_MAX"},
+        {4, 3, SIZE_MAX, "a stride of SIZE_MAX"},
+        {4, 16384, SIZE_MAX / 16383, "16384 rows spanning near SIZE_MAX"},
+    };
+    for (size_t i = 0; i < sizeof kBad / sizeof kBad[0]; ++i) {
+        memset(rgba, 0xA5, sizeof rgba);
+        CHECK(wpgdraw_render_rgba(d, kBad[i].width, kBad[i].height, rgba, kBad[i].stride) == WPGDRAW_BAD_ARGUMENT,
+              "%s", kBad[i].what);
+        CHECK(rgba[0] == 0xA5 && rgba[sizeof rgba - 1] == 0xA5, "%s: the buffer is left alone", kBad[i].what);
+    }
+    CHECK(wpgdraw_render_rgba(NULL, 8, 8, rgba, 32) == WPGDRAW_BAD_ARGUMENT, "no drawing");
+    CHECK(wpgdraw_render_rgba(d, 8, 8, NULL, 32) == WPGDRAW_BAD_ARGUMENT, "no buffer");
     CHECK(wpgdraw_size_at_dpi(d, 0, &w, &h) == WPGDRAW_BAD_ARGUMENT, "no dpi");
     wpgdraw_free(d);
 }

@@ -1,8 +1,9 @@
 """Finds and loads the imaging kernel and the WPG filter modules, once, on first use.
 
-Each module is found by the rule every host follows (platform/host/module_list.h): the path
-its variable names (WPG_MODULE, WPG2_MODULE) when set, the only place then tried; else its
-file in each of these folders in turn, the first that loads with its entry points winning:
+Each module is found by the search every host runs (platform/host/module_list.h), which the
+kernel keeps for us (KernelFindModule, wpgfilter/module_search.h): the path its variable names
+(WPG_MODULE, WPG2_MODULE) when set, the only place then tried; else its file in each of these
+folders in turn, the first that loads with its entry points winning:
   1. the folders of the paths WPG_MODULE and WPG2_MODULE name, where set (the modules are
      built and installed side by side);
   2. beside this package (a copy placed in the pillow_wpg folder);
@@ -17,7 +18,6 @@ The kernel, libimgkernel.so, is loaded first, from the first of these folders th
 (else by the dynamic loader's own search), so that the modules bind to the one copy the host
 registers its files in.
 """
-import _ctypes
 import ctypes
 import os
 import sysconfig
@@ -110,27 +110,27 @@ def search_folders():
     return unique
 
 
-def load_module(known, folders):
-    """(Module, "") from the first place that holds a library with the module's entry points:
-    its variable's path when set, else folder + "/" + its file for each folder in order; or
+FOUND_CAPACITY = 1 << 16  # a path, or why for every place tried
+
+
+def load_module(kernel, known, folders):
+    """(Module, "") from the first place that holds a library with the module's entry points,
+    found by the kernel's KernelFindModule, the search every host runs: its variable's path
+    when set, else its file in the folders of the variables' paths, then in folders; or
     (None, why for every place tried, "; " between them)."""
     version, file_name, variable, saves = known
-    chosen = os.environ.get(variable)
-    candidates = [chosen] if chosen else [folder + "/" + file_name for folder in folders]
-    reasons = []
-    for path in candidates:
-        try:
-            library = ctypes.CDLL(path)
-        except OSError as error:
-            reasons.append(str(error))
-            continue
-        try:
-            return Module(version, path, library, saves), ""
-        except AttributeError:
-            _ctypes.dlclose(library._handle)
-            reasons.append(path + (": lacks fltInfo, fltLoad or fltSave" if saves
-                                   else ": lacks fltInfo or fltLoad"))
-    return None, "; ".join(reasons)
+    find = kernel.KernelFindModule
+    find.argtypes = [ctypes.c_int32, ctypes.POINTER(ctypes.c_char_p), ctypes.c_int32, ctypes.c_char_p,
+                     ctypes.c_int32]
+    find.restype = ctypes.c_int32
+    encoded = (ctypes.c_char_p * max(1, len(folders)))(*[os.fsencode(folder) for folder in folders])
+    found = ctypes.create_string_buffer(FOUND_CAPACITY)
+    answer = find(version, encoded, len(folders), found, FOUND_CAPACITY)
+    text = os.fsdecode(found.value)
+    if answer != 1:
+        return None, text if answer == 0 else f"{file_name}: the search failed (status {answer})"
+    # The kernel keeps the library loaded: this opens the same one again.
+    return Module(version, text, ctypes.CDLL(text), saves), ""
 
 
 def _load_kernel(folders):
@@ -155,7 +155,7 @@ def _open():
     kernel = _load_kernel(folders)
     modules, missing = [], []
     for known in KNOWN_MODULES:
-        module, reasons = load_module(known, folders)
+        module, reasons = load_module(kernel, known, folders)
         if module is not None:
             modules.append(module)
         else:

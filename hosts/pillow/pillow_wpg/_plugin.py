@@ -6,7 +6,8 @@ drawing library at load(), at the size load(dpi=...), draft() or thumbnail() set
 
 The module reads the file Pillow's file object reads (_feed.py): a disk file through its
 descriptor, any other as a memory file of its bytes (at open only the first records, as far
-as fltInfo and the colors need); an ImageFile.Parser's pieces go to it as they arrive."""
+as fltInfo and the colors need); an ImageFile.Parser's pieces go to it as they arrive. A
+drawing's pieces are gathered by the Parser and read whole at its close."""
 import functools
 import os
 
@@ -110,44 +111,13 @@ class WpgDecoder(ImageFile.PyDecoder):
             self._feed.close()
 
 
-class _Page:
-    """An opened drawing waiting for its render; data: the bytes it was read from (None when
-    it was mapped from a file of the disk, which no Parser hands over)."""
-
-    def __init__(self, drawing, data):
-        self.drawing = drawing
-        self.data = data
-
-    def complete_drawing(self, data):
-        """The drawing of data, all of the file an ImageFile.Parser was given."""
-        if data == self.data:
-            return self.drawing
-        status, drawing, why = _drawing.open_bytes(data)
-        if drawing is None:
-            raise OSError(f"cannot read the drawing: {why} (status {status})")
-        return drawing
-
-
 class WpgDrawingDecoder(ImageFile.PyDecoder):
-    """Renders the page at the size of its tile. An ImageFile.Parser's pieces are gathered and
-    the page rendered once they end (b""), as a drawing is read whole; the piece that opened
-    the file already holds a whole drawing when the reader kept all of it (no warnings), and
-    is rendered at once, as a Parser given the file in one piece calls the decoder only then."""
+    """Renders the page at the size of its tile, from the file Pillow's load() hands it."""
 
     _pulls_fd = True
-    _pieces = None
 
     def decode(self, buffer):
-        page = self.args[0]
-        drawing = page.drawing
-        if self.fd is None:
-            if self._pieces is None and not (buffer == page.data and not drawing.warnings):
-                self._pieces = []
-            if self._pieces is not None:
-                if buffer:
-                    self._pieces.append(bytes(buffer))
-                    return len(buffer), 0
-                drawing = page.complete_drawing(b"".join(self._pieces))
+        drawing = self.args[0]
         self.set_as_raw(drawing.render(self.state.xsize, self.state.ysize), "RGBA")
         return -1, 0
 
@@ -180,11 +150,15 @@ class WpgImageFile(ImageFile.ImageFile):
     def _open_drawing(self):
         """True when the file is a drawing, now opened; else the file is read as a raster (the
         drawing library refused it: a bitmap alone, not WPG, nothing drawable, or absent)."""
-        status, drawing, data = _drawing.open_file(self.fp)
+        status, drawing, _ = _drawing.open_file(self.fp)
         if drawing is None:
             return False
         self.mode = "RGBA"
-        self._page = _Page(drawing, data)
+        self._page = drawing
+        # A drawing is read whole: with these, an ImageFile.Parser gathers every piece and opens
+        # and loads them at its close, as Image.open().load() reads the same bytes.
+        self.load_read = self.fp.read
+        self.load_seek = self.fp.seek
         self.info["wpg_kind"] = "drawing"
         self.info["wpg_page_inches"] = drawing.page_inches
         self.info["wpg_bitmaps"] = drawing.bitmaps
@@ -226,7 +200,7 @@ class WpgImageFile(ImageFile.ImageFile):
         page is rendered at instead, as Pillow's WMF reader takes it; ignored for a raster."""
         if self._page is not None:
             if dpi is not None and self.tile:
-                self._render_at(self._page.drawing.size_at_dpi(dpi), dpi)
+                self._render_at(self._page.size_at_dpi(dpi), dpi)
             return super().load()
         if self.tile and self._wpg.failure is not None:
             raise OSError(self._wpg.failure)  # the same failure again, never a blank image

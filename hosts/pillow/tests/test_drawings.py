@@ -231,3 +231,37 @@ def test_mutants_render_or_fail_cleanly():
                           capture_output=True, text=True, timeout=240)
     assert done.returncode == 0, done.stderr[-2000:]
     assert "rendered" in done.stdout
+
+
+def open_load(data):
+    """(mode, size, pixels) of Image.open().load() over data, or None when it raises."""
+    try:
+        with Image.open(io.BytesIO(data)) as im:
+            im.load()
+            return im.mode, im.size, im.tobytes()
+    except OSError:
+        return None
+
+
+def parser_close(data, piece):
+    """The same of an ImageFile.Parser fed data in pieces of that size, or None when it raises."""
+    parser = ImageFile.Parser()
+    try:
+        for start in range(0, len(data), piece):
+            parser.feed(data[start:start + piece])
+        im = parser.close()
+        return im.mode, im.size, im.tobytes()
+    except OSError:
+        return None
+
+
+def test_parser_agrees_with_open_load_at_every_cut():
+    drawings = shared_drawings()[:4]
+    if len(drawings) < 4:
+        pytest.skip("fewer than four shared drawings")
+    for path in drawings:
+        data = open(path, "rb").read()
+        step = max(1, len(data) // 100)
+        for index, cut in enumerate(range(16, len(data), step)):
+            piece = cut if index % 2 == 0 else 1000  # all at once, and as a stream
+            assert parser_close(data[:cut], piece) == open_load(data[:cut]), (os.path.basename(path), cut, piece)

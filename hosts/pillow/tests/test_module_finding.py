@@ -1,6 +1,7 @@
-"""Finding the modules: the plugin's search gives the hosts' answers (the C++ rule of
-platform/host/module_list.h, run as module_search) on a table of folders, WPG 2 is found
+"""Finding the modules: the plugin's search, through the kernel's KernelFindModule, gives the
+hosts' answers (platform/host/module_list.h, run as module_search) on a table of folders, WPG 2 is found
 beside WPG_MODULE, and the folders searched are only those that can hold the modules."""
+import ctypes
 import os
 import shutil
 import subprocess
@@ -25,13 +26,13 @@ def built():
 
 @pytest.fixture(scope="module")
 def folders(built, tmp_path_factory):
-    """name -> a folder: both modules, nothing, files that are no library, libraries without
+    """name -> a folder: both modules with the kernel they bind to by its ELF name, nothing, files that are no library, libraries without
     the entry points, the WPG 2 module under the WPG 1 module's name (it has no fltSave)."""
     root = tmp_path_factory.mktemp("modules")
     made = {}
     for name, files in {
         "good": {"libwpgfilter.so": "libwpgfilter.so", "libwpg2filter.so": "libwpg2filter.so",
-                 "libimgkernel.so": "libimgkernel.so"},
+                 "libimgkernel.so": "libimgkernel.so", "libimgkernel.so.1": "libimgkernel.so.1"},
         "empty": {},
         "junk": {"libwpgfilter.so": b"not a library", "libwpg2filter.so": b"\x7fELF" + bytes(60)},
         "kernel only": {"libwpgfilter.so": "libimgkernel.so", "libwpg2filter.so": "libimgkernel.so"},
@@ -78,7 +79,8 @@ def test_the_plugin_finds_what_every_host_finds(folders, monkeypatch, version, n
         monkeypatch.setenv(known[2], environment[known[2]])
     paths = [folders[name] for name in names]
     host = subprocess.run([search, str(version)] + paths, env=environment, capture_output=True, text=True)
-    module, reasons = _library.load_module(known, paths)
+    kernel = ctypes.CDLL(os.path.join(os.path.dirname(search), "libimgkernel.so"))
+    module, reasons = _library.load_module(kernel, known, paths)
     assert host.returncode == (0 if module else 1), host.stderr
     assert (module.path if module else reasons) == host.stdout.rstrip("\n")
 
@@ -179,3 +181,27 @@ def test_without_the_drawing_library_rasters_still_load(folders, copied_package,
     assert out.split() == ["P", "raster"]
     assert "RuntimeWarning: pillow_wpg reads no WPG drawings: cannot load libwpgdraw.so (" in err
     assert os.path.join(folders["good"], "libwpgdraw.so") in err
+
+
+def test_the_kernels_search_refuses_what_it_cannot_answer(folders, built, monkeypatch):
+    monkeypatch.delenv("WPG_MODULE")
+    monkeypatch.delenv("WPG2_MODULE", raising=False)
+    find = ctypes.CDLL(os.path.join(built, "libimgkernel.so")).KernelFindModule
+    find.argtypes = [ctypes.c_int32, ctypes.POINTER(ctypes.c_char_p), ctypes.c_int32, ctypes.c_char_p,
+                     ctypes.c_int32]
+    good = (ctypes.c_char_p * 1)(folders["good"].encode())
+    missing = (ctypes.c_char_p * 1)(folders["missing"].encode())
+    path = os.path.join(folders["good"], "libwpgfilter.so")
+    for version, where, count, capacity, answer, text in [
+        (1, good, 1, 4096, 1, path),
+        (2, good, 1, 4096, 1, os.path.join(folders["good"], "libwpg2filter.so")),
+        (3, good, 1, 4096, -1, ""),             # no such module
+        (1, good, 1, len(path), -1, None),      # no room for the path's ending zero
+        (1, good, -1, 4096, -1, ""),
+        (1, None, 1, 4096, -1, ""),
+        (1, missing, 1, 24, 0, (folders["missing"] + "/libwpgfilter.so")[:23]),  # the reasons, cut
+    ]:
+        found = ctypes.create_string_buffer(4096)
+        assert find(version, where, count, found, capacity) == answer, (version, count, capacity)
+        if text is not None:
+            assert found.value.decode() == text
