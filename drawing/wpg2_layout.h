@@ -24,12 +24,14 @@ enum Wpg2RecordType : uint8_t {
     WPG2_GRID_SETTINGS = 0x05,
     WPG2_COLOR_PALETTE = 0x0C,
     WPG2_BITMAP_DATA = 0x0E,
+    WPG2_TEXT_DATA = 0x0F,
     WPG2_POLYLINE = 0x15,
     WPG2_POLYCURVE = 0x17,
     WPG2_RECTANGLE = 0x18,
     WPG2_ARC = 0x19,
     WPG2_COMPOUND_POLYGON = 0x1A,
     WPG2_BITMAP = 0x1B,
+    WPG2_TEXT_BLOCK = 0x1D,
     WPG2_GROUP = 0x20,
     WPG2_PEN_FORE_COLOR = 0x25,
     WPG2_DP_PEN_FORE_COLOR = 0x26,
@@ -65,9 +67,11 @@ enum {
 // in this order.
 //   flag     bytes  field
 //   (always) 2      flags
-//   0020     2      object id
+//   0020     2      object id; 4 when its first word has bit 15 set
 //   0010     12     rotation: angle (16.16 degrees counterclockwise), then 8 bytes not read
-//                   (zero in every file seen); with it, the scales' signs are not read
+//                   (zero in every file seen); with it, the scales' signs are not read.
+//                   Presentation and report text blocks hold 20: the angle, then the turned
+//                   matrix as scale and skew would (x, y; x from y, y from x), the angle in it
 //   0008     8      scale: x, y (16.16); a negative one mirrors
 //   0004     8      skew: the matrix's off-diagonal terms, x from y, then y from x (16.16)
 //   0002     12     translation: x, y (16-bit fraction, 32-bit integer each)
@@ -87,6 +91,8 @@ enum {
     WPG2_OBJECT_FRAMED = 0x8000,
     WPG2_ROTATE_SIZE = 12,
     WPG2_TAPER_SIZE = 8,
+    WPG2_ROTATE_MATRIX_SIZE = 16,
+    WPG2_OBJECT_ID_LONG = 0x8000,
 };
 
 // After the object header:
@@ -101,6 +107,9 @@ enum {
 //                  its members as their own transforms place them, so the group's own
 //                  transform is not applied to them again
 //   Compound       nothing: its extension holds the polylines and curves that make it up
+//   Text_Block     left, bottom, right, top of the box the text fills (coordinates); its
+//                  extension holds the Text_Data record (wpg2_text_data.cpp), whose sizes are
+//                  3600ths of an inch whatever the file's units
 //
 // Attribute records:
 //   Pen_Fore_Color    red, green, blue, transparency

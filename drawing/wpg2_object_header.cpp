@@ -5,13 +5,21 @@
 #include "drawing/wpg2_layout.h"
 #include "drawing/wpg2_records.h"
 
-bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
+namespace {
+
+bool ReadHeader(ByteCursor* payload, bool rotation_holds_matrix, Wpg2ObjectHeader* header) {
     *header = Wpg2ObjectHeader();
-    const uint16_t flags = CursorU16(payload);
+    uint16_t flags = CursorU16(payload);
     header->flags = flags;
-    if (flags & WPG2_OBJECT_ID) CursorU16(payload);
+    if (flags & WPG2_OBJECT_ID) {
+        if (CursorU16(payload) & WPG2_OBJECT_ID_LONG) CursorU16(payload);
+    }
     double angle = 0;
-    if (flags & WPG2_OBJECT_ROTATE) {
+    if (flags & WPG2_OBJECT_ROTATE && rotation_holds_matrix) {
+        // The matrix after the angle has the turn in it already.
+        Wpg2Fixed(payload);
+        flags |= WPG2_OBJECT_SCALE | WPG2_OBJECT_SKEW;
+    } else if (flags & WPG2_OBJECT_ROTATE) {
         angle = Wpg2Fixed(payload);
         CursorSkip(payload, WPG2_ROTATE_SIZE - 4);
     }
@@ -53,5 +61,28 @@ bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
         matrix = turned;
     }
     header->transform = matrix;
+    return true;
+}
+
+}  // namespace
+
+bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
+    return ReadHeader(payload, false, header);
+}
+
+bool ReadWpg2ObjectHeaderBefore(ByteCursor* payload, size_t data_size, Wpg2ObjectHeader* header) {
+    ByteCursor plain = *payload;
+    if (!ReadHeader(&plain, false, header)) return false;
+    const size_t long_extra = WPG2_ROTATE_MATRIX_SIZE - (WPG2_ROTATE_SIZE - 4);
+    if ((header->flags & WPG2_OBJECT_ROTATE) && CursorLeft(plain) == data_size + long_extra) {
+        ByteCursor turned = *payload;
+        Wpg2ObjectHeader matrix_header;
+        if (ReadHeader(&turned, true, &matrix_header) && CursorLeft(turned) == data_size) {
+            *header = matrix_header;
+            *payload = turned;
+            return true;
+        }
+    }
+    *payload = plain;
     return true;
 }

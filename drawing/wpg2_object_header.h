@@ -6,6 +6,7 @@
 #ifndef WPG_DRAWING_WPG2_OBJECT_HEADER_H
 #define WPG_DRAWING_WPG2_OBJECT_HEADER_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "drawing/byte_cursor.h"
@@ -18,5 +19,9 @@ struct Wpg2ObjectHeader {
 };
 
 bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header);
+
+// The same for a record whose own data after the header is data_size bytes: a rotation field
+// that leaves exactly that when read as the long kind (angle and matrix) is read so.
+bool ReadWpg2ObjectHeaderBefore(ByteCursor* payload, size_t data_size, Wpg2ObjectHeader* header);
 
 #endif

@@ -8,6 +8,7 @@
 #include "drawing/wpg2_read_state.h"
 #include "drawing/wpg2_records.h"
 #include "drawing/wpg2_shapes.h"
+#include "drawing/wpg2_text.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ bool ReadStart(Wpg2State* state, ByteCursor c, std::string* error) {
     return true;
 }
 
-bool InsideBitmapFrame(const Wpg2State& state) {
-    return !state.frames.empty() && state.frames.back().kind == FRAME_BITMAP;
+bool InsideFrame(const Wpg2State& state, Wpg2FrameKind kind) {
+    return !state.frames.empty() && state.frames.back().kind == kind;
 }
 
 // A placed bitmap: its rectangle (y up in the object) shown upright on the page.
@@ -119,6 +120,7 @@ void EndFrame(Wpg2State* state) {
         case FRAME_BITMAP:
             if (frame.has_data) PushBitmap(state, frame);
             break;
+        case FRAME_TEXT:
         case FRAME_PLAIN:
             break;
     }
@@ -205,6 +207,21 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
             frame->placement = ThenApply(header.transform, state->to_page);
             return true;
         }
+        case WPG2_TEXT_BLOCK: {
+            if (r.extension == 0) break;
+            Wpg2Frame text;
+            const bool ok = ReadWpg2TextBlock(*state, c, &text);
+            Wpg2Frame* frame = OpenFrame(state, ok ? FRAME_TEXT : FRAME_PLAIN, r.extension);
+            if (frame->kind != FRAME_TEXT) return true;
+            frame->low = text.low;
+            frame->high = text.high;
+            frame->placement = text.placement;
+            return true;
+        }
+        case WPG2_TEXT_DATA:
+            // Text outside a text block has no place on the page.
+            if (InsideFrame(*state, FRAME_TEXT)) PushWpg2Text(state, state->frames.back(), c);
+            break;
         case WPG2_BITMAP_DATA: {
             DrawBitmap bitmap;
             bitmap.record_offset = (uint32_t)r.offset;
@@ -213,7 +230,7 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
             bitmap.width = CursorU16(&c);
             bitmap.height = CursorU16(&c);
             if (!c.ok || bitmap.width == 0 || bitmap.height == 0) break;
-            if (InsideBitmapFrame(*state)) {
+            if (InsideFrame(*state, FRAME_BITMAP)) {
                 Wpg2Frame& frame = state->frames.back();
                 if (!frame.has_data) {
                     frame.has_data = true;
@@ -268,6 +285,7 @@ void ReserveForRecords(ByteCursor file, const DrawingLimits& limits, Drawing* ou
             case WPG2_ARC: ++objects; points += 16; break;
             case WPG2_GROUP: objects += 2; break;
             case WPG2_COMPOUND_POLYGON:
+            case WPG2_TEXT_DATA:
             case WPG2_BITMAP_DATA: ++objects; break;
             default: break;
         }

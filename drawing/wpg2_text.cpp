@@ -1,0 +1,82 @@
+#include "drawing/wpg2_text.h"
+
+#include <math.h>
+
+#include "drawing/draw_transform.h"
+#include "drawing/wpg2_object_header.h"
+#include "drawing/wpg2_records.h"
+#include "drawing/wpg2_text_data.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+const double kTextUnitsPerInch = 3600;
+// A line's baseline below its top, and the distance between baselines, in ems: the
+// proportions of the usual faces, which put the samples' titles inside their boxes.
+const double kAscent = 0.8;
+const double kLineSpacing = 1.2;
+
+double Length(double x, double y) { return sqrt(x * x + y * y); }
+
+}  // namespace
+
+bool ReadWpg2TextBlock(const Wpg2State& state, ByteCursor c, Wpg2Frame* frame) {
+    const size_t box_size = (state.double_precision ? 4 : 2) * 4;
+    Wpg2ObjectHeader header;
+    if (!ReadWpg2ObjectHeaderBefore(&c, box_size, &header)) return false;
+    DrawPoint a, b;
+    a.x = Wpg2Coordinate(&c, state.double_precision);
+    a.y = Wpg2Coordinate(&c, state.double_precision);
+    b.x = Wpg2Coordinate(&c, state.double_precision);
+    b.y = Wpg2Coordinate(&c, state.double_precision);
+    if (!c.ok || a.x == b.x || a.y == b.y) return false;
+    frame->low = {fmin(a.x, b.x), fmin(a.y, b.y)};
+    frame->high = {fmax(a.x, b.x), fmax(a.y, b.y)};
+    frame->placement = ThenApply(header.transform, state.to_page);
+    return true;
+}
+
+void PushWpg2Text(Wpg2State* state, const Wpg2Frame& frame, ByteCursor data) {
+    Wpg2TextData text;
+    ReadWpg2TextData(data.bytes, data.size, &text);
+    const DrawTransform& m = frame.placement;
+    // The box's up and along directions on the page give the letters' size and turn.
+    const double along = Length(m.a, m.b), up = Length(m.c, m.d);
+    if (!(along > 0) || !(up > 0) || !isfinite(along) || !isfinite(up)) return;
+    const double box_height = frame.high.y - frame.low.y;
+    const size_t lines = text.lines.size();
+    // Without a size code the lines share the box's height.
+    double em = text.size_3600 * state->out->units_per_inch / kTextUnitsPerInch;
+    if (!(em > 0)) em = box_height / (kLineSpacing * (double)lines);
+    double x = frame.low.x;
+    DrawTextAnchor anchor = TEXT_START;
+    if (text.justification == JUSTIFY_CENTER) {
+        x = (frame.low.x + frame.high.x) / 2;
+        anchor = TEXT_MIDDLE;
+    } else if (text.justification == JUSTIFY_RIGHT) {
+        x = frame.high.x;
+        anchor = TEXT_END;
+    }
+    const DrawColor color = text.has_color ? text.color : state->paint.pen.color;
+    // Page y runs down, so a turn counterclockwise on the page takes the along vector's y negated.
+    const double angle = atan2(-m.b, m.a) * (180 / kPi);
+    for (size_t i = 0; i < lines; ++i) {
+        if (text.lines[i].empty()) continue;
+        if (!Wpg2Room(state, 1, 0)) return;
+        DrawObject object;
+        object.kind = OBJECT_TEXT;
+        object.text = (uint32_t)state->out->texts.size();
+        object.anchor = ApplyTransform(m, DrawPoint{x, frame.high.y - em * (kAscent + kLineSpacing * (double)i)});
+        object.text_anchor = anchor;
+        object.font_size = em * up;
+        object.text_angle = fabs(angle) < 1e-9 ? 0 : angle;
+        object.text_color = color;
+        DrawText line;
+        line.utf8 = text.lines[i];
+        line.font = text.font;
+        line.bold = text.bold;
+        line.italic = text.italic;
+        state->out->texts.push_back(line);
+        state->out->objects.push_back(object);
+    }
+}
