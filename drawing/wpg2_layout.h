@@ -32,6 +32,7 @@ enum Wpg2RecordType : uint8_t {
     WPG2_COMPOUND_POLYGON = 0x1A,
     WPG2_BITMAP = 0x1B,
     WPG2_TEXT_BLOCK = 0x1D,
+    WPG2_CHART = 0x1F,
     WPG2_GROUP = 0x20,
     WPG2_PEN_FORE_COLOR = 0x25,
     WPG2_DP_PEN_FORE_COLOR = 0x26,
@@ -107,6 +108,9 @@ enum {
 //                  its members as their own transforms place them, so the group's own
 //                  transform is not applied to them again
 //   Compound       nothing: its extension holds the polylines and curves that make it up
+//   Chart          left, bottom, right, top (coordinates, not read), then 3 bytes not read;
+//                  its extension holds its style and data records and the group that draws it,
+//                  which its transform moves (a slide's title and its page extent agree so)
 //   Text_Block     left, bottom, right, top of the box the text fills (coordinates); its
 //                  extension holds the Text_Data record (wpg2_text_data.cpp), whose sizes are
 //                  3600ths of an inch whatever the file's units

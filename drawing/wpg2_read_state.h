@@ -21,6 +21,7 @@ enum Wpg2FrameKind : uint8_t {
     FRAME_COMPOUND,  // a compound polygon gathering its members' outlines
     FRAME_BITMAP,    // a bitmap object waiting for its Bitmap_Data record
     FRAME_TEXT,      // a text block waiting for its Text_Data record
+    FRAME_CHART,     // a chart, whose transform moves the records it holds
 };
 
 struct Wpg2Frame {

@@ -120,6 +120,9 @@ void EndFrame(Wpg2State* state) {
         case FRAME_BITMAP:
             if (frame.has_data) PushBitmap(state, frame);
             break;
+        case FRAME_CHART:
+            state->to_page = frame.outer;
+            break;
         case FRAME_TEXT:
         case FRAME_PLAIN:
             break;
@@ -205,6 +208,16 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
             frame->low = {fmin(a.x, b.x), fmin(a.y, b.y)};
             frame->high = {fmax(a.x, b.x), fmax(a.y, b.y)};
             frame->placement = ThenApply(header.transform, state->to_page);
+            return true;
+        }
+        case WPG2_CHART: {
+            if (r.extension == 0) break;
+            Wpg2ObjectHeader header;
+            const bool ok = ReadWpg2ObjectHeader(&c, &header);
+            Wpg2Frame* frame = OpenFrame(state, ok ? FRAME_CHART : FRAME_PLAIN, r.extension);
+            if (frame->kind != FRAME_CHART) return true;
+            frame->outer = state->to_page;
+            state->to_page = ThenApply(header.transform, state->to_page);
             return true;
         }
         case WPG2_TEXT_BLOCK: {

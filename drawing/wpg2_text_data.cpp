@@ -54,7 +54,8 @@ const char* const kIntlLetters[32] = {
     "É", "è", "ê", "í", "ñ", "Ñ", "ø", "Ø", "õ", "Õ", "ö", "Ö", "ü", "Ü", "ú", "ù",
 };
 
-// Set 1 (multinational), the letters above it names.
+// The letters of set 1 (multinational) that the international bytes stand for; other members
+// and other sets are left unmapped.
 struct SetLetter {
     uint8_t number;
     const char* utf8;
@@ -65,15 +66,13 @@ const SetLetter kMultinational[] = {
     {47, "è"}, {49, "í"}, {56, "Ñ"}, {57, "ñ"}, {62, "Ö"}, {63, "ö"}, {67, "ú"}, {70, "Ü"},
     {71, "ü"}, {73, "ù"}, {76, "Ã"}, {77, "ã"}, {80, "Ø"}, {81, "ø"}, {82, "Õ"}, {83, "õ"},
 };
-enum { SET_ASCII = 0, SET_MULTINATIONAL = 1, SET_TYPOGRAPHIC = 4 };
+enum { SET_ASCII = 0, SET_MULTINATIONAL = 1 };
 
 const char* ExtendedLetter(uint8_t number, uint8_t set) {
     if (set == SET_MULTINATIONAL)
         for (const SetLetter& l : kMultinational)
             if (l.number == number) return l.utf8;
-    // The typographic set's members seen lead bullet lists.
-    if (set == SET_TYPOGRAPHIC) return "•";
-    return "?";
+    return nullptr;
 }
 
 uint16_t Word(const uint8_t* at) { return (uint16_t)(at[0] | (at[1] << 8)); }
@@ -207,6 +206,9 @@ void ReadWpg2TextData(const uint8_t* payload, size_t size, Wpg2TextData* text) {
                 const bool ascii_set = inside[1] == SET_ASCII && inside[0] >= 0x20 && inside[0] < 0x7F;
                 ascii[0] = (char)inside[0];
                 letter = ascii_set ? ascii : ExtendedLetter(inside[0], inside[1]);
+                // A symbol of the sets not mapped that leads a line marks a list's item (the
+                // slides' bullets and dashes); elsewhere it stands as a question mark.
+                if (!letter) letter = text->lines.back().empty() ? "•" : "?";
             }
             if (!started && inside_size == 1 && (code == CODE_ATTRIBUTE_ON || code == CODE_ATTRIBUTE_OFF)) {
                 const bool on = code == CODE_ATTRIBUTE_ON;

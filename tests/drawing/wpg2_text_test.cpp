@@ -1,0 +1,149 @@
+// WPG 2 text: Text_Block records and the WordPerfect 6 text of their Text_Data, as hex; and the
+// producers' samples, whose every string must come out in the SVG, on the page.
+#include <math.h>
+
+#include <algorithm>
+
+#include "drawing/svg_writer.h"
+#include "gtest/gtest.h"
+#include "tests/drawing/drawing_test_files.h"
+
+namespace {
+
+using wpgtest::Bytes;
+using wpgtest::ReadWpg2;
+
+// Text_Block, flags 0, box (100, 100) to (1000, 300), holding one record: the Text_Data after it.
+const char* const kBlock = "04 1D 01 0A  00 00  64 00 64 00 E8 03 2C 01 ";
+
+// Text_Data, 04 0F 00 len, then the text:
+//   D3 05 ... 02          justification centered
+//   D4 1B ... 60 09       size 2400 / 3600 inch: 800 of the test file's 1200 an inch
+//   D4 1A ... "Times Bold" the face, its style word a setting
+//   E1 0C ... 11 22 33 00 pen fore color
+//   F2 08 F2              italic on
+//   H i space 01 CC       "Hi å", hard return
+//   F0 1B 06 F0 A         a symbol of a set not mapped, leading its line, then "A"
+const char* const kData =
+    "04 0F 00 58 "
+    "D3 05 0B 00  00  01 00  02  0B 00 D3 "
+    "D4 1B 0F 00  80 01 00 00  02 00  60 09  0F 00 D4 "
+    "D4 1A 23 00  80 01 00 00  0C 00  54 00 69 00 6D 00 65 00 73 00 20 00 42 00 6F 00 6C 00 64 00 00 00  23 00 D4 "
+    "E1 0C 0E 00  00  04 00  11 22 33 00  0E 00 E1 "
+    "F2 08 F2  48 69 80 01 CC  F0 1B 06 F0 41";
+
+std::vector<const DrawObject*> Texts(const Drawing& d) {
+    std::vector<const DrawObject*> texts;
+    for (const DrawObject& o : d.objects)
+        if (o.kind == OBJECT_TEXT) texts.push_back(&o);
+    return texts;
+}
+
+TEST(Wpg2Text, BlockLinesCarryTheirStringFaceSizeJustificationAndColor) {
+    const Drawing d = ReadWpg2(std::string(kBlock) + kData);
+    const std::vector<const DrawObject*> texts = Texts(d);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(d.texts[texts[0]->text].utf8, "Hi \xC3\xA5");
+    EXPECT_EQ(d.texts[texts[1]->text].utf8, "\xE2\x80\xA2" "A");
+    for (const DrawObject* o : texts) {
+        const DrawText& t = d.texts[o->text];
+        EXPECT_EQ(t.font, "Times");
+        EXPECT_TRUE(t.bold);
+        EXPECT_TRUE(t.italic);
+        EXPECT_EQ(o->text_anchor, TEXT_MIDDLE);
+        EXPECT_NEAR(o->anchor.x, 550, 1e-9);  // the box's middle
+        EXPECT_NEAR(o->font_size, 800, 1e-9);
+        EXPECT_EQ(o->text_angle, 0);
+        EXPECT_EQ(o->text_color.red, 0x11);
+        EXPECT_EQ(o->text_color.green, 0x22);
+        EXPECT_EQ(o->text_color.blue, 0x33);
+        EXPECT_EQ(o->text_color.alpha, 255);
+    }
+    // The first baseline hangs below the box's top (900 on the page), the next a line lower.
+    EXPECT_GT(texts[0]->anchor.y, 900);
+    EXPECT_NEAR(texts[1]->anchor.y - texts[0]->anchor.y, 960, 1e-9);
+}
+
+// A text block's header can hold the long rotation field (the angle, then the turned matrix:
+// x, y; x from y, y from x), which leaves exactly the box after it; the short one is read as
+// before. Here a quarter turn clockwise on the page (270 degrees), moved to (100, 200).
+TEST(Wpg2Text, LongRotationFieldTurnsTheLetters) {
+    const std::string block =
+        "04 1D 01 2A  12 00  00 00 0E 01  00 00 00 00  00 00 00 00  00 00 01 00  00 00 FF FF "
+        "00 00 64 00 00 00  00 00 C8 00 00 00  00 00 00 00 64 00 0A 00 ";
+    const Drawing d = ReadWpg2(block + "04 0F 00 02 4F 4B");
+    const std::vector<const DrawObject*> texts = Texts(d);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(d.texts[texts[0]->text].utf8, "OK");
+    EXPECT_NEAR(texts[0]->text_angle, -90, 1e-9);
+    EXPECT_EQ(texts[0]->text_anchor, TEXT_START);
+    // The box's top-left (0, 10) lands at x 100 + 10, and its left edge runs down from y 1000.
+    EXPECT_LT(texts[0]->anchor.x, 110);
+    EXPECT_NEAR(texts[0]->anchor.y, 1000, 1e-9);
+}
+
+// Object ids whose first word has bit 15 set take 4 bytes; with 2, the points would start late.
+TEST(Wpg2Text, LongObjectIdsTakeFourBytes) {
+    const Drawing d = ReadWpg2("04 15 00 12  20 80 01 80 02 00  02 00  00 00 00 00  64 00 00 00");
+    ASSERT_EQ(d.objects.size(), 1u);
+    ASSERT_EQ(d.objects[0].point_count, 2u);
+    EXPECT_EQ(d.points[d.objects[0].first_point + 1].x, 100);
+}
+
+// A chart's transform moves what it holds: a slide's title drawn through the chart's group.
+TEST(Wpg2Text, ChartMovesItsText) {
+    //                       flags  translation x 0, y -100          box (not read)           3 bytes
+    const std::string chart = "04 1F 01 19  02 00  00 00 00 00 00 00  00 00 9C FF FF FF  00 00 00 00 10 00 10 00  00 00 00 ";
+    const Drawing plain = ReadWpg2(std::string(kBlock) + kData);
+    const Drawing moved = ReadWpg2(chart + kBlock + kData);
+    ASSERT_EQ(Texts(moved).size(), 2u);
+    EXPECT_NEAR(Texts(moved)[0]->anchor.y - Texts(plain)[0]->anchor.y, 100, 1e-9);
+}
+
+// Codes cut short end the text where they start; a Text_Data outside a block draws nothing.
+TEST(Wpg2Text, CutCodesAndStrayTextData) {
+    const char* cases[] = {"41 42 D4 1B 0F 00 80", "41 42 F0 1B", "41 42 D3 05 03 00 00"};
+    for (const char* text : cases) {
+        const size_t bytes = (strlen(text) + 1) / 3;
+        char head[32];
+        snprintf(head, sizeof head, "04 0F 00 %02zX ", bytes);
+        const Drawing d = ReadWpg2(std::string(kBlock) + head + text);
+        ASSERT_EQ(Texts(d).size(), 1u) << text;
+        EXPECT_EQ(d.texts[Texts(d)[0]->text].utf8, "AB") << text;
+    }
+    Drawing d;
+    std::string error;
+    const Bytes stray = wpgtest::Wpg2File("04 0F 00 02 41 42");
+    EXPECT_FALSE(ReadDrawing(stray.data(), stray.size(), DrawingLimits(), &d, &error));
+}
+
+std::string SamplePath(const char* name) { return std::string(WPG_SAMPLES_DIR) + "/" + name; }
+
+// The producers' text, each string in the SVG and its anchor on the page.
+TEST(Wpg2Text, ProducersStringsComeOutOnThePage) {
+    struct Case {
+        const char* file;
+        std::vector<const char*> strings;
+        const char* family;
+    } cases[] = {
+        {"producers/slide_text.wpg", {">Title of Show<", ">Subtitle of Show<"}, "'Arial', sans-serif"},
+        {"producers/slide_chart.wpg", {">Title of Slide<", ">North<", ">West<", ">100<"}, "'Arial', sans-serif"},
+        {"producers/report_figure.wpg", {">Hoogte boven zeeniveau (m)<", ">(z-z1)<", ">m3<", ">320<"}, "'Helve-WP', sans-serif"},
+    };
+    if (wpgtest::ReadFileBytes(SamplePath(cases[0].file)).empty()) GTEST_SKIP() << "no shared samples beside the tree";
+    for (const Case& c : cases) {
+        const Bytes file = wpgtest::ReadFileBytes(SamplePath(c.file));
+        Drawing d;
+        std::string error, svg;
+        ASSERT_TRUE(ReadDrawing(file.data(), file.size(), DrawingLimits(), &d, &error)) << c.file << ": " << error;
+        ASSERT_TRUE(WriteSvg(d, SvgOptions(), &svg, nullptr, &error)) << c.file;
+        for (const char* s : c.strings) EXPECT_NE(svg.find(s), std::string::npos) << c.file << ": " << s;
+        EXPECT_NE(svg.find(c.family), std::string::npos) << c.file;
+        for (const DrawObject* o : Texts(d)) {
+            EXPECT_TRUE(o->anchor.x >= 0 && o->anchor.x <= d.page_width) << c.file << ": " << d.texts[o->text].utf8;
+            EXPECT_TRUE(o->anchor.y >= 0 && o->anchor.y <= d.page_height) << c.file << ": " << d.texts[o->text].utf8;
+        }
+    }
+}
+
+}  // namespace
