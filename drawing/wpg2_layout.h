@@ -25,6 +25,9 @@ enum Wpg2RecordType : uint8_t {
     WPG2_COLOR_PALETTE = 0x0C,
     WPG2_BITMAP_DATA = 0x0E,
     WPG2_TEXT_DATA = 0x0F,
+    WPG2_CHART_STYLE = 0x10,
+    WPG2_CHART_DATA = 0x11,
+    WPG2_OBJECT_IMAGE = 0x12,
     WPG2_POLYLINE = 0x15,
     WPG2_POLYCURVE = 0x17,
     WPG2_RECTANGLE = 0x18,
@@ -34,6 +37,7 @@ enum Wpg2RecordType : uint8_t {
     WPG2_TEXT_BLOCK = 0x1D,
     WPG2_CHART = 0x1F,
     WPG2_GROUP = 0x20,
+    WPG2_OBJECT_CAPSULE = 0x21,
     WPG2_PEN_FORE_COLOR = 0x25,
     WPG2_DP_PEN_FORE_COLOR = 0x26,
     WPG2_PEN_STYLE = 0x29,
@@ -111,6 +115,12 @@ enum {
 //   Chart          left, bottom, right, top (coordinates, not read), then 3 bytes not read;
 //                  its extension holds its style and data records and the group that draws it,
 //                  which its transform moves (a slide's title and its page extent agree so)
+//   Chart_Style,   a chart's settings and numbers: the chart's group draws them already
+//   Chart_Data
+//   Capsule        left, bottom, right, top (coordinates), then 10 bytes not read; its
+//                  extension holds the Object_Image records that fill the box
+//   Object_Image   an object header, then the image's bytes: a placeable Windows metafile
+//                  (D7 CD C6 9A) in the report labels seen, whose frame fills the capsule's box
 //   Text_Block     left, bottom, right, top of the box the text fills (coordinates); its
 //                  extension holds the Text_Data record (wpg2_text_data.cpp), whose sizes are
 //                  3600ths of an inch whatever the file's units

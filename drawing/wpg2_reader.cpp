@@ -124,6 +124,7 @@ void EndFrame(Wpg2State* state) {
             state->to_page = frame.outer;
             break;
         case FRAME_TEXT:
+        case FRAME_CAPSULE:
         case FRAME_PLAIN:
             break;
     }
@@ -220,17 +221,23 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
             state->to_page = ThenApply(header.transform, state->to_page);
             return true;
         }
-        case WPG2_TEXT_BLOCK: {
+        case WPG2_TEXT_BLOCK:
+        case WPG2_OBJECT_CAPSULE: {
             if (r.extension == 0) break;
-            Wpg2Frame text;
-            const bool ok = ReadWpg2TextBlock(*state, c, &text);
-            Wpg2Frame* frame = OpenFrame(state, ok ? FRAME_TEXT : FRAME_PLAIN, r.extension);
-            if (frame->kind != FRAME_TEXT) return true;
-            frame->low = text.low;
-            frame->high = text.high;
-            frame->placement = text.placement;
+            const bool block = r.type == WPG2_TEXT_BLOCK;
+            Wpg2Frame placed;
+            const bool ok = block ? ReadWpg2TextBlock(*state, c, &placed) : ReadWpg2Capsule(*state, c, &placed);
+            const Wpg2FrameKind kind = block ? FRAME_TEXT : FRAME_CAPSULE;
+            Wpg2Frame* frame = OpenFrame(state, ok ? kind : FRAME_PLAIN, r.extension);
+            if (frame->kind != kind) return true;
+            frame->low = placed.low;
+            frame->high = placed.high;
+            frame->placement = placed.placement;
             return true;
         }
+        case WPG2_OBJECT_IMAGE:
+            if (InsideFrame(*state, FRAME_CAPSULE)) PushWpg2MetafileText(state, state->frames.back(), c);
+            break;
         case WPG2_TEXT_DATA:
             // Text outside a text block has no place on the page.
             if (InsideFrame(*state, FRAME_TEXT)) PushWpg2Text(state, state->frames.back(), c);
@@ -266,6 +273,8 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
         case WPG2_GRID_SETTINGS:
         case WPG2_COLOR_PALETTE:  // read by the raster decoders, from the bitmap's neighbors
         case WPG2_IMAGE_STATE:
+        case WPG2_CHART_STYLE:
+        case WPG2_CHART_DATA:
         case WPG2_START:
             break;
         default:
@@ -300,6 +309,7 @@ void ReserveForRecords(ByteCursor file, const DrawingLimits& limits, Drawing* ou
             case WPG2_COMPOUND_POLYGON:
             case WPG2_TEXT_DATA:
             case WPG2_BITMAP_DATA: ++objects; break;
+            case WPG2_OBJECT_IMAGE: objects += r.payload.size / 32; break;  // at most a string a text record
             default: break;
         }
     }

@@ -6,6 +6,7 @@
 #include "drawing/wpg2_object_header.h"
 #include "drawing/wpg2_records.h"
 #include "drawing/wpg2_text_data.h"
+#include "drawing/wmf_text.h"
 
 namespace {
 
@@ -20,10 +21,10 @@ double Length(double x, double y) { return sqrt(x * x + y * y); }
 
 }  // namespace
 
-bool ReadWpg2TextBlock(const Wpg2State& state, ByteCursor c, Wpg2Frame* frame) {
-    const size_t box_size = (state.double_precision ? 4 : 2) * 4;
-    Wpg2ObjectHeader header;
-    if (!ReadWpg2ObjectHeaderBefore(&c, box_size, &header)) return false;
+namespace {
+
+// The box after an object header, in object coordinates, and the header's placement on the page.
+bool ReadBox(const Wpg2State& state, ByteCursor c, const Wpg2ObjectHeader& header, Wpg2Frame* frame) {
     DrawPoint a, b;
     a.x = Wpg2Coordinate(&c, state.double_precision);
     a.y = Wpg2Coordinate(&c, state.double_precision);
@@ -36,13 +37,44 @@ bool ReadWpg2TextBlock(const Wpg2State& state, ByteCursor c, Wpg2Frame* frame) {
     return true;
 }
 
+// A text object on the page, its anchor and size in the frame's object coordinates, its angle
+// counterclockwise in them.
+bool PushText(Wpg2State* state, const DrawTransform& m, DrawPoint anchor, DrawTextAnchor alignment,
+              double em, double angle, const DrawColor& color, const DrawText& text) {
+    const double along = Length(m.a, m.b), up = Length(m.c, m.d);
+    if (!(along > 0) || !(up > 0) || !isfinite(along) || !isfinite(up)) return false;
+    if (!Wpg2Room(state, 1, 0)) return false;
+    // Page y runs down, so a turn counterclockwise on the page takes the along vector's y negated.
+    const double turn = atan2(-m.b, m.a) * (180 / kPi) + angle;
+    DrawObject object;
+    object.kind = OBJECT_TEXT;
+    object.text = (uint32_t)state->out->texts.size();
+    object.anchor = ApplyTransform(m, anchor);
+    object.text_anchor = alignment;
+    object.font_size = em * up;
+    object.text_angle = fabs(turn) < 1e-9 ? 0 : turn;
+    object.text_color = color;
+    state->out->texts.push_back(text);
+    state->out->objects.push_back(object);
+    return true;
+}
+
+}  // namespace
+
+bool ReadWpg2TextBlock(const Wpg2State& state, ByteCursor c, Wpg2Frame* frame) {
+    const size_t box_size = (state.double_precision ? 4 : 2) * 4;
+    Wpg2ObjectHeader header;
+    return ReadWpg2ObjectHeaderBefore(&c, box_size, &header) && ReadBox(state, c, header, frame);
+}
+
+bool ReadWpg2Capsule(const Wpg2State& state, ByteCursor c, Wpg2Frame* frame) {
+    Wpg2ObjectHeader header;
+    return ReadWpg2ObjectHeader(&c, &header) && ReadBox(state, c, header, frame);
+}
+
 void PushWpg2Text(Wpg2State* state, const Wpg2Frame& frame, ByteCursor data) {
     Wpg2TextData text;
     ReadWpg2TextData(data.bytes, data.size, &text);
-    const DrawTransform& m = frame.placement;
-    // The box's up and along directions on the page give the letters' size and turn.
-    const double along = Length(m.a, m.b), up = Length(m.c, m.d);
-    if (!(along > 0) || !(up > 0) || !isfinite(along) || !isfinite(up)) return;
     const double box_height = frame.high.y - frame.low.y;
     const size_t lines = text.lines.size();
     // Without a size code the lines share the box's height.
@@ -58,25 +90,34 @@ void PushWpg2Text(Wpg2State* state, const Wpg2Frame& frame, ByteCursor data) {
         anchor = TEXT_END;
     }
     const DrawColor color = text.has_color ? text.color : state->paint.pen.color;
-    // Page y runs down, so a turn counterclockwise on the page takes the along vector's y negated.
-    const double angle = atan2(-m.b, m.a) * (180 / kPi);
     for (size_t i = 0; i < lines; ++i) {
         if (text.lines[i].empty()) continue;
-        if (!Wpg2Room(state, 1, 0)) return;
-        DrawObject object;
-        object.kind = OBJECT_TEXT;
-        object.text = (uint32_t)state->out->texts.size();
-        object.anchor = ApplyTransform(m, DrawPoint{x, frame.high.y - em * (kAscent + kLineSpacing * (double)i)});
-        object.text_anchor = anchor;
-        object.font_size = em * up;
-        object.text_angle = fabs(angle) < 1e-9 ? 0 : angle;
-        object.text_color = color;
         DrawText line;
         line.utf8 = text.lines[i];
         line.font = text.font;
         line.bold = text.bold;
         line.italic = text.italic;
-        state->out->texts.push_back(line);
-        state->out->objects.push_back(object);
+        const DrawPoint at{x, frame.high.y - em * (kAscent + kLineSpacing * (double)i)};
+        if (!PushText(state, frame.placement, at, anchor, em, 0, color, line)) return;
+    }
+}
+
+void PushWpg2MetafileText(Wpg2State* state, const Wpg2Frame& frame, ByteCursor image) {
+    Wpg2ObjectHeader header;
+    if (!ReadWpg2ObjectHeader(&image, &header)) return;
+    WmfFrame wmf;
+    std::vector<WmfText> texts;
+    if (!ReadWmfTexts(image.bytes + image.pos, CursorLeft(image), &wmf, &texts)) return;
+    // The metafile's frame (y down) fills the capsule's box (y up).
+    const double sx = (frame.high.x - frame.low.x) / wmf.width;
+    const double sy = (frame.high.y - frame.low.y) / wmf.height;
+    for (const WmfText& t : texts) {
+        DrawText text;
+        text.utf8 = t.utf8;
+        text.font = t.font;
+        text.bold = t.bold;
+        text.italic = t.italic;
+        const DrawPoint at{frame.low.x + t.anchor.x * sx, frame.high.y - t.anchor.y * sy};
+        if (!PushText(state, frame.placement, at, t.text_anchor, t.size * sy, t.angle, t.color, text)) return;
     }
 }

@@ -117,6 +117,47 @@ TEST(Wpg2Text, CutCodesAndStrayTextData) {
     EXPECT_FALSE(ReadDrawing(stray.data(), stray.size(), DrawingLimits(), &d, &error));
 }
 
+// An Object_Capsule whose box, (0, 0) to (1200, 600), an Object_Image's placeable metafile
+// fills: frame 0, 0 to 2400, 1200 at 1200 an inch, window origin (0, 0) extent (2400, 1200).
+//   CreateFontIndirect  height -240, escapement 900 (a quarter turn), weight 700, "Arial"
+//   SelectObject 0, SetTextColor 10 20 30, SetTextAlign 6 (centered, top)
+//   ExtTextOut          y 600, x 1200, 2 letters, options 0, "Hi"
+TEST(Wpg2Text, MetafileStringsFillTheirCapsule) {
+    const std::string wmf =
+        "D7 CD C6 9A 00 00  00 00 00 00 60 09 B0 04  B0 04  00 00 00 00 00 00 "
+        "01 00 09 00 00 03 00 00 00 00 01 00 00 00 00 00 00 00 "
+        "05 00 00 00 0B 02  00 00 00 00 "
+        "05 00 00 00 0C 02  B0 04 60 09 "
+        "0F 00 00 00 FB 02  10 FF 00 00 84 03 00 00 BC 02 00 00 00 00 00 00 00 00 41 72 69 61 6C 00 "
+        "04 00 00 00 2D 01  00 00 "
+        "05 00 00 00 09 02  0A 14 1E 00 "
+        "04 00 00 00 2E 01  06 00 "
+        "08 00 00 00 32 0A  58 02 B0 04 02 00 00 00 48 69 "
+        "03 00 00 00 00 00";
+    const size_t wmf_size = (wmf.size() + 1) / 3;
+    char image[64];
+    snprintf(image, sizeof image, "04 12 00 FF %02zX %02zX 00 00 ", (wmf_size + 2) & 0xFF, (wmf_size + 2) >> 8);
+    //                         flags  box (0,0)-(1200,600)  10 bytes
+    const std::string capsule = "04 21 01 14  00 00  00 00 00 00 B0 04 58 02  00 00 00 00 00 00 00 00 00 00 ";
+    const Drawing d = ReadWpg2(capsule + image + wmf);
+    const std::vector<const DrawObject*> texts = Texts(d);
+    ASSERT_EQ(texts.size(), 1u);
+    const DrawObject& o = *texts[0];
+    EXPECT_EQ(d.texts[o.text].utf8, "Hi");
+    EXPECT_EQ(d.texts[o.text].font, "Arial");
+    EXPECT_TRUE(d.texts[o.text].bold);
+    EXPECT_EQ(o.text_anchor, TEXT_MIDDLE);
+    EXPECT_NEAR(o.text_angle, 90, 1e-9);
+    EXPECT_NEAR(o.font_size, 120, 1e-9);  // 240 of the frame's units, half as many of the box's
+    // The frame's middle (600, 300 from the page's top, 900 on the 1200-high page); the top
+    // alignment puts the baseline 0.8 em to the right of it, the letters' down once turned.
+    EXPECT_NEAR(o.anchor.x, 600 + 0.8 * 120, 1e-9);
+    EXPECT_NEAR(o.anchor.y, 900, 1e-9);
+    EXPECT_EQ(o.text_color.red, 10);
+    EXPECT_EQ(o.text_color.green, 20);
+    EXPECT_EQ(o.text_color.blue, 30);
+}
+
 std::string SamplePath(const char* name) { return std::string(WPG_SAMPLES_DIR) + "/" + name; }
 
 // The producers' text, each string in the SVG and its anchor on the page.
@@ -129,6 +170,7 @@ TEST(Wpg2Text, ProducersStringsComeOutOnThePage) {
         {"producers/slide_text.wpg", {">Title of Show<", ">Subtitle of Show<"}, "'Arial', sans-serif"},
         {"producers/slide_chart.wpg", {">Title of Slide<", ">North<", ">West<", ">100<"}, "'Arial', sans-serif"},
         {"producers/report_figure.wpg", {">Hoogte boven zeeniveau (m)<", ">(z-z1)<", ">m3<", ">320<"}, "'Helve-WP', sans-serif"},
+        {"producers/report_label.wpg", {">Station Sampling Design<", ">1<", ">8<"}, "'Times New Roman', serif"},
     };
     if (wpgtest::ReadFileBytes(SamplePath(cases[0].file)).empty()) GTEST_SKIP() << "no shared samples beside the tree";
     for (const Case& c : cases) {
