@@ -158,6 +158,35 @@ TEST(Wpg2Text, MetafileStringsFillTheirCapsule) {
     EXPECT_EQ(o.text_color.blue, 30);
 }
 
+// The face first, then the generic family that fits it, WordPerfect's own face names included.
+TEST(Wpg2Text, FacesGetTheirGenericFamily) {
+    const char* cases[][2] = {
+        {"Times New Roman", "'Times New Roman', serif"}, {"Dutch 801", "'Dutch 801', serif"},
+        {"Century Schoolbook", "'Century Schoolbook', serif"}, {"Helve-WP", "'Helve-WP', sans-serif"},
+        {"Arial", "'Arial', sans-serif"}, {"MS Sans Serif", "'MS Sans Serif', sans-serif"},
+        {"Courier New", "'Courier New', monospace"}, {"Letter Gothic", "'Letter Gothic', monospace"},
+        {"", "font-family=\"sans-serif\""},
+    };
+    for (const auto& c : cases) {
+        Drawing d;
+        d.version = 2;
+        d.units_per_inch = 1200;
+        d.page_width = d.page_height = 1200;
+        DrawObject o;
+        o.kind = OBJECT_TEXT;
+        o.anchor = {100, 100};
+        o.font_size = 100;
+        d.objects.push_back(o);
+        DrawText t;
+        t.utf8 = "A";
+        t.font = c[0];
+        d.texts.push_back(t);
+        std::string svg, error;
+        ASSERT_TRUE(WriteSvg(d, SvgOptions(), &svg, nullptr, &error));
+        EXPECT_NE(svg.find(c[1]), std::string::npos) << c[0] << "\n" << svg;
+    }
+}
+
 std::string SamplePath(const char* name) { return std::string(WPG_SAMPLES_DIR) + "/" + name; }
 
 // The producers' text, each string in the SVG and its anchor on the page.
