@@ -1,8 +1,10 @@
 // WPG 2 text: Text_Block records and the WordPerfect 6 text of their Text_Data, as hex; and the
 // producers' samples, whose every string must come out in the SVG, on the page.
-#include <math.h>
+#include <stdio.h>
+#include <string.h>
 
-#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "drawing/svg_writer.h"
 #include "gtest/gtest.h"
@@ -106,7 +108,7 @@ TEST(Wpg2Text, CutCodesAndStrayTextData) {
     for (const char* text : cases) {
         const size_t bytes = (strlen(text) + 1) / 3;
         char head[32];
-        snprintf(head, sizeof head, "04 0F 00 %02zX ", bytes);
+        snprintf(head, sizeof head, "04 0F 00 %02X ", (unsigned)bytes);
         const Drawing d = ReadWpg2(std::string(kBlock) + head + text);
         ASSERT_EQ(Texts(d).size(), 1u) << text;
         EXPECT_EQ(d.texts[Texts(d)[0]->text].utf8, "AB") << text;
@@ -136,7 +138,7 @@ TEST(Wpg2Text, MetafileStringsFillTheirCapsule) {
         "03 00 00 00 00 00";
     const size_t wmf_size = (wmf.size() + 1) / 3;
     char image[64];
-    snprintf(image, sizeof image, "04 12 00 FF %02zX %02zX 00 00 ", (wmf_size + 2) & 0xFF, (wmf_size + 2) >> 8);
+    snprintf(image, sizeof image, "04 12 00 FF %02X %02X 00 00 ", (unsigned)((wmf_size + 2) & 0xFF), (unsigned)((wmf_size + 2) >> 8));
     //                         flags  box (0,0)-(1200,600)  10 bytes
     const std::string capsule = "04 21 01 14  00 00  00 00 00 00 B0 04 58 02  00 00 00 00 00 00 00 00 00 00 ";
     const Drawing d = ReadWpg2(capsule + image + wmf);
