@@ -77,28 +77,30 @@ void PushWpg2Text(Wpg2State* state, const Wpg2Frame& frame, ByteCursor data) {
     ReadWpg2TextData(data.bytes, data.size, &text);
     const double box_height = frame.high.y - frame.low.y;
     const size_t lines = text.lines.size();
-    // Without a size code the lines share the box's height.
-    double em = text.size_3600 * state->out->units_per_inch / kTextUnitsPerInch;
-    if (!(em > 0)) em = box_height / (kLineSpacing * (double)lines);
-    double x = frame.low.x;
-    DrawTextAnchor anchor = TEXT_START;
-    if (text.justification == JUSTIFY_CENTER) {
-        x = (frame.low.x + frame.high.x) / 2;
-        anchor = TEXT_MIDDLE;
-    } else if (text.justification == JUSTIFY_RIGHT) {
-        x = frame.high.x;
-        anchor = TEXT_END;
-    }
-    const DrawColor color = text.has_color ? text.color : state->paint.pen.color;
+    double baseline = frame.high.y;
     for (size_t i = 0; i < lines; ++i) {
-        if (text.lines[i].empty()) continue;
+        const Wpg2TextLine& l = text.lines[i];
+        // Without a size code the lines share the box's height.
+        double em = l.style.size_3600 * state->out->units_per_inch / kTextUnitsPerInch;
+        if (!(em > 0)) em = box_height / (kLineSpacing * (double)lines);
+        baseline -= em * (i == 0 ? kAscent : kLineSpacing);
+        if (l.utf8.empty()) continue;
+        double x = frame.low.x;
+        DrawTextAnchor anchor = TEXT_START;
+        if (l.style.justification == JUSTIFY_CENTER) {
+            x = (frame.low.x + frame.high.x) / 2;
+            anchor = TEXT_MIDDLE;
+        } else if (l.style.justification == JUSTIFY_RIGHT) {
+            x = frame.high.x;
+            anchor = TEXT_END;
+        }
         DrawText line;
-        line.utf8 = text.lines[i];
-        line.font = text.font;
-        line.bold = text.bold;
-        line.italic = text.italic;
-        const DrawPoint at{x, frame.high.y - em * (kAscent + kLineSpacing * (double)i)};
-        if (!PushText(state, frame.placement, at, anchor, em, 0, color, line)) return;
+        line.utf8 = l.utf8;
+        line.font = l.style.font;
+        line.bold = l.style.bold;
+        line.italic = l.style.italic;
+        const DrawColor color = l.style.has_color ? l.style.color : state->paint.pen.color;
+        if (!PushText(state, frame.placement, DrawPoint{x, baseline}, anchor, em, 0, color, line)) return;
     }
 }
 

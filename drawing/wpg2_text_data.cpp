@@ -102,7 +102,7 @@ std::string FaceName(const uint8_t* body, size_t size) {
 }
 
 // "Arial Bold Italic": the family, with the style words as attributes.
-void TakeStyleWords(Wpg2TextData* text) {
+void TakeStyleWords(Wpg2TextStyle* text) {
     static const char* const kWords[] = {" Regular", " Bold", " Italic"};
     for (bool found = true; found;) {
         found = false;
@@ -132,7 +132,7 @@ const uint8_t* GroupFields(const uint8_t* body, size_t size, size_t* left) {
     return body + at;
 }
 
-void ReadGroup(uint8_t code, uint8_t sub, const uint8_t* body, size_t size, Wpg2TextData* text) {
+void ReadGroup(uint8_t code, uint8_t sub, const uint8_t* body, size_t size, Wpg2TextStyle* text) {
     size_t left = 0;
     const uint8_t* fields = GroupFields(body, size, &left);
     if (!fields) return;
@@ -157,7 +157,9 @@ void ReadGroup(uint8_t code, uint8_t sub, const uint8_t* body, size_t size, Wpg2
 }
 
 void Append(Wpg2TextData* text, const char* utf8) {
-    std::string& line = text->lines.back();
+    Wpg2TextLine& at = text->lines.back();
+    if (at.utf8.empty()) at.style = text->current;
+    std::string& line = at.utf8;
     for (const char* c = utf8; *c; ++c)
         if (line.size() < kMaxLineBytes) line.push_back(*c);
 }
@@ -168,7 +170,6 @@ void ReadWpg2TextData(const uint8_t* payload, size_t size, Wpg2TextData* text) {
     *text = Wpg2TextData();
     text->lines.emplace_back();
     ByteCursor c = MakeCursor(payload, size);
-    bool started = false;  // a character was seen: later codes change no setting of ours
     while (CursorLeft(c) > 0) {
         const uint8_t code = CursorU8(&c);
         char ascii[2] = {(char)code, 0};
@@ -192,7 +193,7 @@ void ReadWpg2TextData(const uint8_t* payload, size_t size, Wpg2TextData* text) {
             const uint8_t* at;
             CursorTake(&c, whole - GROUP_HEAD, &at);
             // The body lies between the head and the closing size and code.
-            if (!started) ReadGroup(code, sub, at, whole - GROUP_SIZE_MIN, text);
+            ReadGroup(code, sub, at, whole - GROUP_SIZE_MIN, &text->current);
             continue;
         } else if (code >= CODE_EXTENDED_CHAR) {
             // A fixed-length code ends with its own code byte again.
@@ -208,18 +209,17 @@ void ReadWpg2TextData(const uint8_t* payload, size_t size, Wpg2TextData* text) {
                 letter = ascii_set ? ascii : ExtendedLetter(inside[0], inside[1]);
                 // A symbol of the sets not mapped that leads a line marks a list's item (the
                 // slides' bullets and dashes); elsewhere it stands as a question mark.
-                if (!letter) letter = text->lines.back().empty() ? "•" : "?";
+                if (!letter) letter = text->lines.back().utf8.empty() ? "•" : "?";
             }
-            if (!started && inside_size == 1 && (code == CODE_ATTRIBUTE_ON || code == CODE_ATTRIBUTE_OFF)) {
+            if (inside_size == 1 && (code == CODE_ATTRIBUTE_ON || code == CODE_ATTRIBUTE_OFF)) {
                 const bool on = code == CODE_ATTRIBUTE_ON;
-                if (inside[0] == ATTRIBUTE_BOLD) text->bold = on;
-                if (inside[0] == ATTRIBUTE_ITALIC) text->italic = on;
+                if (inside[0] == ATTRIBUTE_BOLD) text->current.bold = on;
+                if (inside[0] == ATTRIBUTE_ITALIC) text->current.italic = on;
             }
         }
         if (!letter || !*letter) continue;
-        started = true;
         Append(text, letter);
     }
     // Empty lines at the end draw nothing.
-    while (text->lines.size() > 1 && text->lines.back().empty()) text->lines.pop_back();
+    while (text->lines.size() > 1 && text->lines.back().utf8.empty()) text->lines.pop_back();
 }

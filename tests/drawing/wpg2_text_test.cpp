@@ -25,14 +25,15 @@ const char* const kBlock = "04 1D 01 0A  00 00  64 00 64 00 E8 03 2C 01 ";
 //   E1 0C ... 11 22 33 00 pen fore color
 //   F2 08 F2              italic on
 //   H i space 01 CC       "Hi å", hard return
+//   D4 1B ... B0 04       size 1200 / 3600 inch for the next line: 400 units
 //   F0 1B 06 F0 A         a symbol of a set not mapped, leading its line, then "A"
 const char* const kData =
-    "04 0F 00 58 "
+    "04 0F 00 67 "
     "D3 05 0B 00  00  01 00  02  0B 00 D3 "
     "D4 1B 0F 00  80 01 00 00  02 00  60 09  0F 00 D4 "
     "D4 1A 23 00  80 01 00 00  0C 00  54 00 69 00 6D 00 65 00 73 00 20 00 42 00 6F 00 6C 00 64 00 00 00  23 00 D4 "
     "E1 0C 0E 00  00  04 00  11 22 33 00  0E 00 E1 "
-    "F2 08 F2  48 69 80 01 CC  F0 1B 06 F0 41";
+    "F2 08 F2  48 69 80 01 CC  D4 1B 0F 00  80 01 00 00  02 00  B0 04  0F 00 D4  F0 1B 06 F0 41";
 
 std::vector<const DrawObject*> Texts(const Drawing& d) {
     std::vector<const DrawObject*> texts;
@@ -54,16 +55,18 @@ TEST(Wpg2Text, BlockLinesCarryTheirStringFaceSizeJustificationAndColor) {
         EXPECT_TRUE(t.italic);
         EXPECT_EQ(o->text_anchor, TEXT_MIDDLE);
         EXPECT_NEAR(o->anchor.x, 550, 1e-9);  // the box's middle
-        EXPECT_NEAR(o->font_size, 800, 1e-9);
         EXPECT_EQ(o->text_angle, 0);
         EXPECT_EQ(o->text_color.red, 0x11);
         EXPECT_EQ(o->text_color.green, 0x22);
         EXPECT_EQ(o->text_color.blue, 0x33);
         EXPECT_EQ(o->text_color.alpha, 255);
     }
-    // The first baseline hangs below the box's top (900 on the page), the next a line lower.
-    EXPECT_GT(texts[0]->anchor.y, 900);
-    EXPECT_NEAR(texts[1]->anchor.y - texts[0]->anchor.y, 960, 1e-9);
+    // Each line at the size its codes set; the first baseline hangs below the box's top (900 on
+    // the page), the next one line of its own size lower.
+    EXPECT_NEAR(texts[0]->font_size, 800, 1e-9);
+    EXPECT_NEAR(texts[1]->font_size, 400, 1e-9);
+    EXPECT_NEAR(texts[0]->anchor.y, 900 + 0.8 * 800, 1e-9);
+    EXPECT_NEAR(texts[1]->anchor.y - texts[0]->anchor.y, 1.2 * 400, 1e-9);
 }
 
 // A text block's header can hold the long rotation field (the angle, then the turned matrix:
