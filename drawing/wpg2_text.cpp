@@ -3,10 +3,10 @@
 #include <math.h>
 
 #include "drawing/draw_transform.h"
+#include "drawing/wmf_text.h"
 #include "drawing/wpg2_object_header.h"
 #include "drawing/wpg2_records.h"
 #include "drawing/wpg2_text_data.h"
-#include "drawing/wmf_text.h"
 
 namespace {
 
@@ -18,10 +18,6 @@ const double kAscent = 0.8;
 const double kLineSpacing = 1.2;
 
 double Length(double x, double y) { return sqrt(x * x + y * y); }
-
-}  // namespace
-
-namespace {
 
 // The box after an object header, in object coordinates, and the header's placement on the page.
 bool ReadBox(const Wpg2State& state, ByteCursor c, const Wpg2ObjectHeader& header, Wpg2Frame* frame) {
