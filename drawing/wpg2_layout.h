@@ -75,8 +75,9 @@ enum {
 //   0020     2      object id; 4 when its first word has bit 15 set
 //   0010     12     rotation: angle (16.16 degrees counterclockwise), then 8 bytes not read
 //                   (zero in every file seen); with it, the scales' signs are not read.
-//                   Presentation and report text blocks hold 20: the angle, then the turned
-//                   matrix as scale and skew would (x, y; x from y, y from x), the angle in it
+//                   A report program's objects hold 20: the angle, then the turned matrix as
+//                   scale and skew would (x, y; x from y, y from x), the angle in it; read so
+//                   when only that leaves the record's data its own size
 //   0008     8      scale: x, y (16.16); a negative one mirrors
 //   0004     8      skew: the matrix's off-diagonal terms, x from y, then y from x (16.16)
 //   0002     12     translation: x, y (16-bit fraction, 32-bit integer each)
@@ -96,7 +97,6 @@ enum {
     WPG2_OBJECT_FRAMED = 0x8000,
     WPG2_ROTATE_SIZE = 12,
     WPG2_TAPER_SIZE = 8,
-    WPG2_ROTATE_MATRIX_SIZE = 16,
     WPG2_OBJECT_ID_LONG = 0x8000,
 };
 

@@ -70,14 +70,26 @@ bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
     return ReadHeader(payload, false, header);
 }
 
-bool ReadWpg2ObjectHeaderBefore(ByteCursor* payload, size_t data_size, Wpg2ObjectHeader* header) {
+namespace {
+
+// Whether the data after a header is exactly fixed bytes and, with per_entry, as many entries
+// of it as the count word that starts the data says.
+bool DataFits(ByteCursor c, size_t fixed, size_t per_entry) {
+    const size_t left = CursorLeft(c);
+    if (per_entry == 0) return left == fixed;
+    const size_t count = CursorU16(&c);
+    return c.ok && left == fixed + count * per_entry;
+}
+
+}  // namespace
+
+bool ReadWpg2ObjectHeaderFitting(ByteCursor* payload, size_t fixed, size_t per_entry, Wpg2ObjectHeader* header) {
     ByteCursor plain = *payload;
     if (!ReadHeader(&plain, false, header)) return false;
-    const size_t long_extra = WPG2_ROTATE_MATRIX_SIZE - (WPG2_ROTATE_SIZE - 4);
-    if ((header->flags & WPG2_OBJECT_ROTATE) && CursorLeft(plain) == data_size + long_extra) {
+    if ((header->flags & WPG2_OBJECT_ROTATE) && !DataFits(plain, fixed, per_entry)) {
         ByteCursor turned = *payload;
         Wpg2ObjectHeader matrix_header;
-        if (ReadHeader(&turned, true, &matrix_header) && CursorLeft(turned) == data_size) {
+        if (ReadHeader(&turned, true, &matrix_header) && DataFits(turned, fixed, per_entry)) {
             *header = matrix_header;
             *payload = turned;
             return true;

@@ -60,7 +60,7 @@ bool PushText(Wpg2State* state, const DrawTransform& m, DrawPoint anchor, DrawTe
 bool ReadWpg2TextBlock(const Wpg2State& state, ByteCursor c, Wpg2Frame* frame) {
     const size_t box_size = (state.double_precision ? 4 : 2) * 4;
     Wpg2ObjectHeader header;
-    return ReadWpg2ObjectHeaderBefore(&c, box_size, &header) && ReadBox(state, c, header, frame);
+    return ReadWpg2ObjectHeaderFitting(&c, box_size, 0, &header) && ReadBox(state, c, header, frame);
 }
 
 bool ReadWpg2Capsule(const Wpg2State& state, ByteCursor c, Wpg2Frame* frame) {

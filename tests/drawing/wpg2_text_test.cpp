@@ -87,6 +87,26 @@ TEST(Wpg2Text, LongRotationFieldTurnsTheLetters) {
     EXPECT_NEAR(texts[0]->anchor.y, 1000, 1e-9);
 }
 
+// The report program writes the long rotation field on its dots and arrowheads too: an arc and
+// a polyline whose data fits only after it, with the identity matrix and a move to (100, 200).
+TEST(Wpg2Text, LongRotationFieldOnShapes) {
+    const std::string header =
+        "12 E0  00 00 00 00  00 00 01 00  00 00 01 00  00 00 00 00  00 00 00 00 "
+        "00 00 64 00 00 00  00 00 C8 00 00 00 ";
+    //                       center     radii      start      end        2 bytes
+    const Drawing arc = ReadWpg2("04 19 00 34 " + header + "0A 00 14 00 05 00 05 00 05 00 00 00 05 00 00 00 00 00");
+    ASSERT_EQ(arc.objects.size(), 1u);
+    EXPECT_NEAR(arc.objects[0].center.x, 110, 1e-9);
+    EXPECT_NEAR(arc.objects[0].center.y, 1200 - 220, 1e-9);
+    EXPECT_NEAR(arc.objects[0].radius_x, 5, 1e-9);
+    //                                                  count  (0, 0)       (10, 0)
+    const Drawing line = ReadWpg2("04 15 00 2C " + header + "02 00  00 00 00 00  0A 00 00 00");
+    ASSERT_EQ(line.objects.size(), 1u);
+    ASSERT_EQ(line.objects[0].point_count, 2u);
+    EXPECT_NEAR(line.points[line.objects[0].first_point + 1].x, 110, 1e-9);
+    EXPECT_TRUE(line.warnings.empty());
+}
+
 // Object ids whose first word has bit 15 set take 4 bytes; with 2, the points would start late.
 TEST(Wpg2Text, LongObjectIdsTakeFourBytes) {
     const Drawing d = ReadWpg2("04 15 00 12  20 80 01 80 02 00  02 00  00 00 00 00  64 00 00 00");
@@ -212,7 +232,9 @@ TEST(Wpg2Text, ProducersStringsComeOutOnThePage) {
         Drawing d;
         std::string error, svg;
         ASSERT_TRUE(ReadDrawing(file.data(), file.size(), DrawingLimits(), &d, &error)) << c.file << ": " << error;
-        ASSERT_TRUE(WriteSvg(d, SvgOptions(), &svg, nullptr, &error)) << c.file;
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(WriteSvg(d, SvgOptions(), &svg, &warnings, &error)) << c.file;
+        EXPECT_TRUE(d.warnings.empty() && warnings.empty()) << c.file;  // nothing cut, nothing out of reach
         for (const char* s : c.strings) EXPECT_NE(svg.find(s), std::string::npos) << c.file << ": " << s;
         EXPECT_NE(svg.find(c.family), std::string::npos) << c.file;
         for (const DrawObject* o : Texts(d)) {
