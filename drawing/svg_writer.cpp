@@ -512,10 +512,18 @@ struct Writer {
             Escaped(kept);
             Put("', ");
         }
-        const bool mono = lower.find("courier") != std::string::npos || lower.find("mono") != std::string::npos;
-        const bool serif = !mono && lower.find("sans") == std::string::npos &&
-                           (lower.find("times") != std::string::npos || lower.find("roman") != std::string::npos ||
-                            lower.find("serif") != std::string::npos || lower.find("garamond") != std::string::npos);
+        const auto has = [&lower](const char* const* words) {
+            for (; *words; ++words)
+                if (lower.find(*words) != std::string::npos) return true;
+            return false;
+        };
+        // WordPerfect's own names too: Dutch for its Times, Prestige and Letter Gothic typewriters.
+        static const char* const kMono[] = {"courier", "mono", "prestige", "letter gothic", "consol", nullptr};
+        static const char* const kSerif[] = {"times", "roman", "serif", "garamond", "dutch", "century",
+                                             "schoolbook", "bookman", "palatino", "georgia", nullptr};
+        static const char* const kSans[] = {"sans", nullptr};
+        const bool mono = has(kMono);
+        const bool serif = !mono && !has(kSans) && has(kSerif);
         Put(mono ? "monospace\"" : serif ? "serif\"" : "sans-serif\"");
     }
 

@@ -24,13 +24,20 @@ enum Wpg2RecordType : uint8_t {
     WPG2_GRID_SETTINGS = 0x05,
     WPG2_COLOR_PALETTE = 0x0C,
     WPG2_BITMAP_DATA = 0x0E,
+    WPG2_TEXT_DATA = 0x0F,
+    WPG2_CHART_STYLE = 0x10,
+    WPG2_CHART_DATA = 0x11,
+    WPG2_OBJECT_IMAGE = 0x12,
     WPG2_POLYLINE = 0x15,
     WPG2_POLYCURVE = 0x17,
     WPG2_RECTANGLE = 0x18,
     WPG2_ARC = 0x19,
     WPG2_COMPOUND_POLYGON = 0x1A,
     WPG2_BITMAP = 0x1B,
+    WPG2_TEXT_BLOCK = 0x1D,
+    WPG2_CHART = 0x1F,
     WPG2_GROUP = 0x20,
+    WPG2_OBJECT_CAPSULE = 0x21,
     WPG2_PEN_FORE_COLOR = 0x25,
     WPG2_DP_PEN_FORE_COLOR = 0x26,
     WPG2_PEN_STYLE = 0x29,
@@ -66,10 +73,11 @@ enum {
 //   flag     bytes  field
 //   (always) 2      flags
 //   0020     2/4    object id: a second word follows when the first's top bit is set
-//   0010     12/20  rotation: angle (16.16 degrees counterclockwise), then two words: zero in
-//                   the CD's files (with it, the scales' signs are not read); otherwise, with
-//                   neither scale nor skew named, the whole matrix x, y scale, x from y, y from
-//                   x (16.16 each), the angle already in it
+//   0010     12/20  rotation: angle (16.16 degrees counterclockwise), then 8 bytes not read
+//                   (zero in every CD file; with it, the scales' signs are not read). A report
+//                   program's objects hold 20: the angle, then the turned matrix as scale and
+//                   skew would (x, y; x from y, y from x), the angle in it; read so when only
+//                   that leaves the record's data its own size
 //   0008     8      scale: x, y (16.16); a negative one mirrors
 //   0004     8      skew: the matrix's off-diagonal terms, x from y, then y from x (16.16)
 //   0002     12     translation: x, y (16-bit fraction, 32-bit integer each)
@@ -87,6 +95,7 @@ enum {
     WPG2_OBJECT_CLOSED = 0x2000,
     WPG2_OBJECT_FILLED = 0x4000,
     WPG2_OBJECT_FRAMED = 0x8000,
+    WPG2_ROTATE_SIZE = 12,
     WPG2_TAPER_SIZE = 8,
 };
 
@@ -102,6 +111,18 @@ enum {
 //                  its members as their own transforms place them, so the group's own
 //                  transform is not applied to them again
 //   Compound       nothing: its extension holds the polylines and curves that make it up
+//   Chart          left, bottom, right, top (coordinates, not read), then 3 bytes not read;
+//                  its extension holds its style and data records and the group that draws it,
+//                  which its transform moves (a slide's title and its page extent agree so)
+//   Chart_Style,   a chart's settings and numbers: the chart's group draws them already
+//   Chart_Data
+//   Capsule        left, bottom, right, top (coordinates), then 10 bytes not read; its
+//                  extension holds the Object_Image records that fill the box
+//   Object_Image   an object header, then the image's bytes: a placeable Windows metafile
+//                  (D7 CD C6 9A) in the report labels seen, whose frame fills the capsule's box
+//   Text_Block     left, bottom, right, top of the box the text fills (coordinates); its
+//                  extension holds the Text_Data record (wpg2_text_data.cpp), whose sizes are
+//                  3600ths of an inch whatever the file's units
 //
 // Attribute records:
 //   Pen_Fore_Color    red, green, blue, transparency

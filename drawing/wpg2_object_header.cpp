@@ -5,29 +5,25 @@
 #include "drawing/wpg2_layout.h"
 #include "drawing/wpg2_records.h"
 
-bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
+namespace {
+
+bool ReadHeader(ByteCursor* payload, bool rotation_holds_matrix, Wpg2ObjectHeader* header) {
     *header = Wpg2ObjectHeader();
-    const uint16_t flags = CursorU16(payload);
+    uint16_t flags = CursorU16(payload);
     header->flags = flags;
     if (flags & WPG2_OBJECT_ID) Wpg2ObjectId(payload);
     double angle = 0;
-    DrawTransform matrix;
-    if (flags & WPG2_OBJECT_ROTATE) {
+    if (flags & WPG2_OBJECT_ROTATE && rotation_holds_matrix) {
+        // The matrix after the angle has the turn in it already.
+        Wpg2Fixed(payload);
+        flags |= WPG2_OBJECT_SCALE | WPG2_OBJECT_SKEW;
+    } else if (flags & WPG2_OBJECT_ROTATE) {
         angle = Wpg2Fixed(payload);
-        const double a = Wpg2Fixed(payload), d = Wpg2Fixed(payload);
-        // The CD's files leave these two words zero and name a scale of their own; the report
-        // figure's producer names neither scale nor skew and writes the whole matrix here, the
-        // angle already turned into it.
-        if (!(flags & (WPG2_OBJECT_SCALE | WPG2_OBJECT_SKEW))) {
-            matrix.a = a;
-            matrix.d = d;
-            matrix.c = Wpg2Fixed(payload);
-            matrix.b = Wpg2Fixed(payload);
-            angle = 0;
-        }
+        CursorSkip(payload, WPG2_ROTATE_SIZE - 4);
     }
     // Scale and skew are the matrix's diagonal and its other two terms: a rotation is often
     // stored there alone, with a scale of zero.
+    DrawTransform matrix;
     if (flags & WPG2_OBJECT_SCALE) {
         matrix.a = Wpg2Fixed(payload);
         matrix.d = Wpg2Fixed(payload);
@@ -63,5 +59,40 @@ bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
         matrix = turned;
     }
     header->transform = matrix;
+    return true;
+}
+
+}  // namespace
+
+bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header) {
+    return ReadHeader(payload, false, header);
+}
+
+namespace {
+
+// Whether the data after a header is exactly fixed bytes and, with per_entry, as many entries
+// of it as the count word that starts the data says.
+bool DataFits(ByteCursor c, size_t fixed, size_t per_entry) {
+    const size_t left = CursorLeft(c);
+    if (per_entry == 0) return left == fixed;
+    const size_t count = CursorU16(&c);
+    return c.ok && left == fixed + count * per_entry;
+}
+
+}  // namespace
+
+bool ReadWpg2ObjectHeaderFitting(ByteCursor* payload, size_t fixed, size_t per_entry, Wpg2ObjectHeader* header) {
+    ByteCursor plain = *payload;
+    if (!ReadHeader(&plain, false, header)) return false;
+    if ((header->flags & WPG2_OBJECT_ROTATE) && !DataFits(plain, fixed, per_entry)) {
+        ByteCursor turned = *payload;
+        Wpg2ObjectHeader matrix_header;
+        if (ReadHeader(&turned, true, &matrix_header) && DataFits(turned, fixed, per_entry)) {
+            *header = matrix_header;
+            *payload = turned;
+            return true;
+        }
+    }
+    *payload = plain;
     return true;
 }

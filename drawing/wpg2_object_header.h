@@ -6,6 +6,7 @@
 #ifndef WPG_DRAWING_WPG2_OBJECT_HEADER_H
 #define WPG_DRAWING_WPG2_OBJECT_HEADER_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "drawing/byte_cursor.h"
@@ -18,5 +19,11 @@ struct Wpg2ObjectHeader {
 };
 
 bool ReadWpg2ObjectHeader(ByteCursor* payload, Wpg2ObjectHeader* header);
+
+// The same for a record whose own data after the header is fixed bytes, then (per_entry not 0)
+// as many entries of per_entry bytes as the count word that starts it says: a rotation field that
+// leaves data of that size only when read as the long kind (the angle, then the matrix, as
+// presentation and report programs write it) is read so.
+bool ReadWpg2ObjectHeaderFitting(ByteCursor* payload, size_t fixed, size_t per_entry, Wpg2ObjectHeader* header);
 
 #endif

@@ -20,13 +20,17 @@ enum Wpg2FrameKind : uint8_t {
     FRAME_GROUP,     // a group begun in the drawing, ended when its records are read
     FRAME_COMPOUND,  // a compound polygon gathering its members' outlines
     FRAME_BITMAP,    // a bitmap object waiting for its Bitmap_Data record
+    FRAME_TEXT,      // a text block waiting for its Text_Data record
+    FRAME_CHART,     // a chart, whose transform moves the records it holds
+    FRAME_CAPSULE,   // an object capsule, whose box its images fill
 };
 
 struct Wpg2Frame {
     Wpg2FrameKind kind = FRAME_PLAIN;
     uint32_t remaining = 0;        // logical records still to come
     DrawTransform outer;           // the transform to page space outside this frame
-    // FRAME_BITMAP: the placement, in object coordinates (y up), and its transform to the page.
+    // FRAME_BITMAP, FRAME_TEXT and FRAME_CAPSULE: the placement, in object coordinates (y up), and its
+    // transform to the page.
     DrawPoint low, high;
     DrawTransform placement;
     bool has_data = false;

@@ -8,6 +8,7 @@
 #include "drawing/wpg2_read_state.h"
 #include "drawing/wpg2_records.h"
 #include "drawing/wpg2_shapes.h"
+#include "drawing/wpg2_text.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ bool ReadStart(Wpg2State* state, ByteCursor c, std::string* error) {
     return true;
 }
 
-bool InsideBitmapFrame(const Wpg2State& state) {
-    return !state.frames.empty() && state.frames.back().kind == FRAME_BITMAP;
+bool InsideFrame(const Wpg2State& state, Wpg2FrameKind kind) {
+    return !state.frames.empty() && state.frames.back().kind == kind;
 }
 
 // A placed bitmap: its rectangle (y up in the object) shown upright on the page.
@@ -119,6 +120,11 @@ void EndFrame(Wpg2State* state) {
         case FRAME_BITMAP:
             if (frame.has_data) PushBitmap(state, frame);
             break;
+        case FRAME_CHART:
+            state->to_page = frame.outer;
+            break;
+        case FRAME_TEXT:
+        case FRAME_CAPSULE:
         case FRAME_PLAIN:
             break;
     }
@@ -205,6 +211,37 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
             frame->placement = ThenApply(header.transform, state->to_page);
             return true;
         }
+        case WPG2_CHART: {
+            if (r.extension == 0) break;
+            Wpg2ObjectHeader header;
+            const bool ok = ReadWpg2ObjectHeader(&c, &header);
+            Wpg2Frame* frame = OpenFrame(state, ok ? FRAME_CHART : FRAME_PLAIN, r.extension);
+            if (frame->kind != FRAME_CHART) return true;
+            frame->outer = state->to_page;
+            state->to_page = ThenApply(header.transform, state->to_page);
+            return true;
+        }
+        case WPG2_TEXT_BLOCK:
+        case WPG2_OBJECT_CAPSULE: {
+            if (r.extension == 0) break;
+            const bool block = r.type == WPG2_TEXT_BLOCK;
+            Wpg2Frame placed;
+            const bool ok = block ? ReadWpg2TextBlock(*state, c, &placed) : ReadWpg2Capsule(*state, c, &placed);
+            const Wpg2FrameKind kind = block ? FRAME_TEXT : FRAME_CAPSULE;
+            Wpg2Frame* frame = OpenFrame(state, ok ? kind : FRAME_PLAIN, r.extension);
+            if (frame->kind != kind) return true;
+            frame->low = placed.low;
+            frame->high = placed.high;
+            frame->placement = placed.placement;
+            return true;
+        }
+        case WPG2_OBJECT_IMAGE:
+            if (InsideFrame(*state, FRAME_CAPSULE)) PushWpg2MetafileText(state, state->frames.back(), c);
+            break;
+        case WPG2_TEXT_DATA:
+            // Text outside a text block has no place on the page.
+            if (InsideFrame(*state, FRAME_TEXT)) PushWpg2Text(state, state->frames.back(), c);
+            break;
         case WPG2_BITMAP_DATA: {
             DrawBitmap bitmap;
             bitmap.record_offset = (uint32_t)r.offset;
@@ -213,7 +250,7 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
             bitmap.width = CursorU16(&c);
             bitmap.height = CursorU16(&c);
             if (!c.ok || bitmap.width == 0 || bitmap.height == 0) break;
-            if (InsideBitmapFrame(*state)) {
+            if (InsideFrame(*state, FRAME_BITMAP)) {
                 Wpg2Frame& frame = state->frames.back();
                 if (!frame.has_data) {
                     frame.has_data = true;
@@ -236,6 +273,8 @@ bool ReadRecord(Wpg2State* state, const Wpg2Record& r, uint32_t* unknown) {
         case WPG2_GRID_SETTINGS:
         case WPG2_COLOR_PALETTE:  // read by the raster decoders, from the bitmap's neighbors
         case WPG2_IMAGE_STATE:
+        case WPG2_CHART_STYLE:
+        case WPG2_CHART_DATA:
         case WPG2_START:
             break;
         default:
@@ -268,7 +307,9 @@ void ReserveForRecords(ByteCursor file, const DrawingLimits& limits, Drawing* ou
             case WPG2_ARC: ++objects; points += 16; break;
             case WPG2_GROUP: objects += 2; break;
             case WPG2_COMPOUND_POLYGON:
+            case WPG2_TEXT_DATA:
             case WPG2_BITMAP_DATA: ++objects; break;
+            case WPG2_OBJECT_IMAGE: objects += r.payload.size / 32; break;  // at most a string a text record
             default: break;
         }
     }

@@ -86,6 +86,9 @@ void AddEllipseArc(PathOut* path, DrawPoint center, double rx, double ry, double
     }
 }
 
+// Bytes of one coordinate at the file's precision.
+size_t CoordinateSize(const Wpg2State& state) { return state.double_precision ? 4 : 2; }
+
 }  // namespace
 
 DrawObject Wpg2PathObject(const Wpg2State& state, uint16_t flags, const DrawTransform& transform) {
@@ -109,7 +112,7 @@ DrawObject Wpg2PathObject(const Wpg2State& state, uint16_t flags, const DrawTran
 
 void ReadWpg2Polyline(Wpg2State* state, ByteCursor c) {
     Wpg2ObjectHeader header;
-    if (!ReadWpg2ObjectHeader(&c, &header)) return;
+    if (!ReadWpg2ObjectHeaderFitting(&c, 2, 2 * CoordinateSize(*state), &header)) return;
     const uint32_t count = HeldEntries(state, c, CursorU16(&c), 1);
     if (!c.ok || count < 2) return;
     PathOut path = OutlineTarget(state, header.transform);
@@ -124,7 +127,7 @@ void ReadWpg2Polyline(Wpg2State* state, ByteCursor c) {
 
 void ReadWpg2Polycurve(Wpg2State* state, ByteCursor c) {
     Wpg2ObjectHeader header;
-    if (!ReadWpg2ObjectHeader(&c, &header)) return;
+    if (!ReadWpg2ObjectHeaderFitting(&c, 2, 6 * CoordinateSize(*state), &header)) return;
     const uint32_t count = HeldEntries(state, c, CursorU16(&c), 3);
     if (!c.ok || count < 2) return;
     // A closed curve takes one point more than its entries hold: the closing anchor again.
@@ -161,7 +164,7 @@ void ReadWpg2Polycurve(Wpg2State* state, ByteCursor c) {
 
 void ReadWpg2Rectangle(Wpg2State* state, ByteCursor c) {
     Wpg2ObjectHeader header;
-    if (!ReadWpg2ObjectHeader(&c, &header)) return;
+    if (!ReadWpg2ObjectHeaderFitting(&c, 6 * CoordinateSize(*state), 0, &header)) return;
     const DrawPoint a = ReadPoint(state, &c), b = ReadPoint(state, &c);
     double rx = fabs(Wpg2Coordinate(&c, state->double_precision));
     double ry = fabs(Wpg2Coordinate(&c, state->double_precision));
@@ -205,7 +208,7 @@ void ReadWpg2Rectangle(Wpg2State* state, ByteCursor c) {
 
 void ReadWpg2Arc(Wpg2State* state, ByteCursor c) {
     Wpg2ObjectHeader header;
-    if (!ReadWpg2ObjectHeader(&c, &header)) return;
+    if (!ReadWpg2ObjectHeaderFitting(&c, 8 * CoordinateSize(*state) + 2, 0, &header)) return;
     const DrawPoint center = ReadPoint(state, &c);
     const double rx = fabs(Wpg2Coordinate(&c, state->double_precision));
     const double ry = fabs(Wpg2Coordinate(&c, state->double_precision));

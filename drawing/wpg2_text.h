@@ -1,0 +1,25 @@
+// Text of a WPG 2 drawing: the Text_Block record's box and placement, and the lines of its
+// Text_Data record as text objects on the page; and the strings of a metafile an Object_Image
+// record holds, over its capsule's box.
+//
+// Contract: ReadWpg2TextBlock fills the frame from the record (false when the record is cut
+// short or its box is empty; nothing is drawn then). PushWpg2Text adds a text object a line,
+// upright however the page flips y, each through Wpg2Room.
+#ifndef WPG_DRAWING_WPG2_TEXT_H
+#define WPG_DRAWING_WPG2_TEXT_H
+
+#include "drawing/byte_cursor.h"
+#include "drawing/wpg2_read_state.h"
+
+bool ReadWpg2TextBlock(const Wpg2State& state, ByteCursor payload, Wpg2Frame* frame);
+
+void PushWpg2Text(Wpg2State* state, const Wpg2Frame& frame, ByteCursor text_data);
+
+// An Object_Capsule (21): its box, which the Object_Image records it holds fill.
+bool ReadWpg2Capsule(const Wpg2State& state, ByteCursor payload, Wpg2Frame* frame);
+
+// An Object_Image (12) holding a placeable Windows metafile: its strings (wmf_text.h) as text
+// objects over the capsule's box. Other images, and the metafile's shapes, draw nothing.
+void PushWpg2MetafileText(Wpg2State* state, const Wpg2Frame& frame, ByteCursor object_image);
+
+#endif
