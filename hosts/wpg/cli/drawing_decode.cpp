@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "hosts/wpg/cli/file_record.h"
 #include "hosts/wpg/cli/report.h"
 #include "hosts/wpg/image/png_out.h"
 #include "hosts/wpg/io/buffered_writer.h"
@@ -129,7 +130,7 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
         ok = false;
         why = DescribeWriteError(writer.error());
     }
-    if (ok && output != "-" && !temporary.Commit(&why)) ok = false;
+    if (ok && output != "-" && !CommitOutput(&temporary, output, &why)) ok = false;
     if (!ok) {
         writer.Wait();
         temporary.Abandon();

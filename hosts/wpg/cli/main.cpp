@@ -1,5 +1,6 @@
 // wpg: converts WPG raster images to PNG (or netpbm) and back, through the WPG module loaded
 // at run time. Exit status: 0 when every file converted, 1 when any failed, 2 for usage errors.
+#include <getopt.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,9 +10,14 @@
 
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/cli/commands.h"
+#include "hosts/wpg/cli/cpu_count.h"
+#include "hosts/wpg/cli/file_record.h"
+#include "hosts/wpg/cli/inputs.h"
+#include "hosts/wpg/cli/run_report.h"
 #include "hosts/wpg/cli/drawing_options.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/paths.h"
+#include "hosts/wpg/cli/report.h"
 #include "platform/host/pixel_limit.h"
 #include "hosts/wpg/io/safe_output.h"
 #include "hosts/wpg/io/signals.h"
@@ -96,10 +102,7 @@ const char kEncodeHelp[] =
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
 
-int Usage(const std::string& message, const char* help) {
-    fprintf(stderr, "wpg: %s\n\n%s", message.c_str(), help);
-    return 2;
-}
+int Usage(const std::string& command, const std::string& message) { return SayUsage(command, message); }
 
 bool ParseCount(const char* text, int* value) {
     char* end = nullptr;
@@ -109,10 +112,50 @@ bool ParseCount(const char* text, int* value) {
     return true;
 }
 
+// Long options without a short form.
+enum {
+    OPT_JSON = 1000, OPT_MAX_PIXELS, OPT_FORMAT, OPT_THREADS, OPT_DPI, OPT_WIDTH, OPT_HEIGHT, OPT_BACKGROUND,
+    OPT_BITMAP, OPT_DEPTH, OPT_FILES_FROM, OPT_SKIP_EXISTING, OPT_REPORT, OPT_STRICT,
+};
+
+// Which commands take an option: i(nfo), d(ecode), e(ncode).
+struct CommandOption {
+    option long_form;
+    const char* commands;
+};
+
+const CommandOption kOptions[] = {
+    {{"help", no_argument, nullptr, 'h'}, "ide"},
+    {{"jobs", required_argument, nullptr, 'j'}, "ide"},
+    {{"recursive", no_argument, nullptr, 'r'}, "ide"},
+    {{"files-from", required_argument, nullptr, OPT_FILES_FROM}, "ide"},
+    {{"report", required_argument, nullptr, OPT_REPORT}, "ide"},
+    {{"strict", no_argument, nullptr, OPT_STRICT}, "ide"},
+    {{"json", no_argument, nullptr, OPT_JSON}, "i"},
+    {{"output", required_argument, nullptr, 'o'}, "de"},
+    {{"max-pixels", required_argument, nullptr, OPT_MAX_PIXELS}, "de"},
+    {{"skip-existing", no_argument, nullptr, OPT_SKIP_EXISTING}, "de"},
+    {{"format", required_argument, nullptr, OPT_FORMAT}, "d"},
+    {{"threads", required_argument, nullptr, OPT_THREADS}, "d"},
+    {{"dpi", required_argument, nullptr, OPT_DPI}, "d"},
+    {{"width", required_argument, nullptr, OPT_WIDTH}, "d"},
+    {{"height", required_argument, nullptr, OPT_HEIGHT}, "d"},
+    {{"background", required_argument, nullptr, OPT_BACKGROUND}, "d"},
+    {{"bitmap", no_argument, nullptr, OPT_BITMAP}, "d"},
+    {{"depth", required_argument, nullptr, OPT_DEPTH}, "e"},
+};
+
+// The name the user typed for the option getopt just stopped at.
+std::string OptionWord(char** argv, int index) {
+    std::string word = index >= 0 && argv[index] != nullptr ? argv[index] : "?";
+    const size_t equals = word.find('=');
+    return word.compare(0, 2, "--") == 0 && equals != std::string::npos ? word.substr(0, equals) : word;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage("no command given", kMainHelp);
+    if (argc < 2) return Usage("", "no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         const char* help = kMainHelp;
@@ -130,88 +173,123 @@ int main(int argc, char** argv) {
     }
     const char* help = command == "info" ? kInfoHelp : command == "decode" ? kDecodeHelp
                      : command == "encode" ? kEncodeHelp : nullptr;
-    if (help == nullptr) return Usage("unknown command '" + command + "'", kMainHelp);
+    if (help == nullptr) return Usage("", "unknown command '" + command + "'");
+    const char letter = command[0];
+
+    std::vector<option> longs;
+    for (const CommandOption& known : kOptions) {
+        if (strchr(known.commands, letter) != nullptr) longs.push_back(known.long_form);
+    }
+    longs.push_back(option{nullptr, 0, nullptr, 0});
+    const char* shorts = letter == 'i' ? ":hj:r" : ":hj:ro:";
 
     BatchOptions options;
-    bool json = false;
-    std::string format;
+    options.jobs = UsableCpus();
+    InputRequest inputs;
+    inputs.extension = letter == 'e' ? ".png" : ".wpg";
+    bool json = false, strict = false;
+    std::string format, report;
     int depth = 0;
-    bool options_done = false;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)name;
-            return argv[++i];
-        };
-        if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.inputs.push_back(arg);
-        } else if (arg == "--") {
-            options_done = true;
-        } else if (arg == "--help" || arg == "-h") {
+    // getopt sees the command as its program name, and puts the files after the options.
+    int count = argc - 1;
+    char** args = argv + 1;
+    opterr = 0;
+    for (;;) {
+        const int previous = optind;
+        const int opt = getopt_long(count, args, shorts, longs.data(), nullptr);
+        if (opt == -1) break;
+        const std::string word = OptionWord(args, optind - 1 >= previous ? optind - 1 : previous);
+        std::string usage;
+        switch (opt) {
+        case 'h':
             fputs(help, stdout);
             return 0;
-        } else if (arg == "-j" || arg == "--jobs") {
-            const char* text = value("-j");
-            if (text == nullptr || !ParseCount(text, &options.jobs)) {
-                return Usage("-j needs a number of files from 1 to 256", help);
-            }
-        } else if (arg.compare(0, 2, "-j") == 0 && arg.size() > 2) {
-            if (!ParseCount(arg.c_str() + 2, &options.jobs)) return Usage("-j needs a number of files from 1 to 256", help);
-        } else if (command == "info" && arg == "--json") {
-            json = true;
-        } else if (command != "info" && (arg == "-o" || arg == "--output")) {
-            const char* text = value("-o");
-            if (text == nullptr || *text == '\0') return Usage("-o needs a file or folder", help);
-            options.output = text;
-        } else if (command != "info" && arg == "--max-pixels") {
+        case 'j':
+            if (!ParseCount(optarg, &options.jobs)) return Usage(command, "-j needs a number of files from 1 to 256");
+            break;
+        case 'r': inputs.recursive = options.recursive = true; break;
+        case OPT_FILES_FROM: inputs.files_from = optarg; break;
+        case OPT_REPORT: report = optarg; break;
+        case OPT_STRICT: strict = true; break;
+        case OPT_JSON: json = true; break;
+        case OPT_SKIP_EXISTING: options.skip_existing = true; break;
+        case 'o':
+            if (*optarg == '\0') return Usage(command, "-o needs a file or folder");
+            options.output = optarg;
+            break;
+        case OPT_MAX_PIXELS:
             // The pixel limit of decode and encode (pixel_limit.h).
-            if (!ParseMaxPixels(value("--max-pixels"), &options.max_pixels)) {
-                return Usage("--max-pixels needs a number of pixels (0: up to 65535 x 65535)", help);
+            if (!ParseMaxPixels(optarg, &options.max_pixels)) {
+                return Usage(command, "--max-pixels needs a number of pixels (0: up to 65535 x 65535)");
             }
-        } else if (command == "decode" && arg == "--format") {
-            const char* text = value("--format");
-            if (text == nullptr || FormatByName(text) == nullptr) {
-                return Usage("--format takes " + FormatNames(), help);
+            break;
+        case OPT_FORMAT:
+            if (FormatByName(optarg) == nullptr) return Usage(command, "--format takes " + FormatNames());
+            format = optarg;
+            break;
+        case OPT_THREADS:
+            if (!ParseCount(optarg, &options.threads)) return Usage(command, "--threads needs a number of threads from 1 to 256");
+            break;
+        case OPT_DPI: case OPT_WIDTH: case OPT_HEIGHT: case OPT_BACKGROUND: case OPT_BITMAP: {
+            const char* name = opt == OPT_DPI ? "--dpi" : opt == OPT_WIDTH ? "--width" : opt == OPT_HEIGHT ? "--height"
+                             : opt == OPT_BACKGROUND ? "--background" : "--bitmap";
+            if (!TakeDrawingOption(name, opt == OPT_BITMAP ? nullptr : optarg, &options.drawing, &usage)) {
+                return Usage(command, usage);
             }
-            format = text;
-        } else if (command == "decode" && arg == "--threads") {
-            const char* text = value("--threads");
-            if (text == nullptr || !ParseCount(text, &options.threads)) {
-                return Usage("--threads needs a number of threads from 1 to 256", help);
-            }
-        } else if (command == "decode" && IsDrawingOption(arg)) {
-            std::string usage;
-            const char* text = IsDrawingFlag(arg) ? nullptr : value(arg.c_str());
-            if (!TakeDrawingOption(arg, text, &options.drawing, &usage)) return Usage(usage, help);
-        } else if (command == "encode" && arg == "--depth") {
-            const char* text = value("--depth");
-            std::string d = text != nullptr ? text : "";
-            if (d != "1" && d != "4" && d != "8") return Usage("--depth takes 1, 4 or 8", help);
+            break;
+        }
+        case OPT_DEPTH: {
+            const std::string d = optarg;
+            if (d != "1" && d != "4" && d != "8") return Usage(command, "--depth takes 1, 4 or 8");
             depth = atoi(d.c_str());
-        } else {
-            return Usage("unknown option '" + arg + "' for " + command, help);
+            break;
+        }
+        case ':':
+            return Usage(command, word + " needs a value");
+        default:
+            if (optopt != 0 && word.compare(0, 2, "--") != 0) return Usage(command, std::string("unknown option '-") + (char)optopt + "'");
+            return Usage(command, "unknown option '" + word + "'");
         }
     }
-    if (options.inputs.empty()) return Usage("no input files", help);
+    for (int i = optind; i < count; ++i) inputs.arguments.push_back(args[i]);
+    if (inputs.arguments.empty() && inputs.files_from.empty()) return Usage(command, "no input files");
+
+    InputList gathered;
+    std::string why;
+    if (!GatherInputs(inputs, &gathered, &why)) return Usage(command, why);
+    if (gathered.paths.empty()) return Usage(command, "no input files (none found under the folders given)");
+    options.inputs = gathered.paths;
+    options.relative = gathered.relative;
+    for (size_t i = 0; i < gathered.paths.size(); ++i) {
+        options.names.push_back(gathered.relative[i] == "-" ? "-" : gathered.paths[i]);
+    }
 
     if (command != "info") {
         const std::string& out = options.output;
         const bool folder = !out.empty() && out != "-" && IsDirectory(out);
-        if (out == "-" && command == "encode") return Usage("encode writes files only; -o - is for decode", help);
-        if (out == "-" && format == "png") return Usage("standard output takes netpbm or SVG only (ppm, pgm, pbm, svg)", help);
-        if (out == "-" && options.inputs.size() > 1) return Usage("-o - takes a single input", help);
+        bool from_stdin = false;
+        for (const std::string& name : options.names) from_stdin = from_stdin || name == "-";
+        if (out == "-" && command == "encode") return Usage(command, "encode writes files only; -o - is for decode");
+        if (out == "-" && format == "png") return Usage(command, "standard output takes netpbm or SVG only (ppm, pgm, pbm, svg)");
+        if (out == "-" && options.inputs.size() > 1) return Usage(command, "-o - takes a single input");
+        if (from_stdin && (out.empty() || folder)) return Usage(command, "standard input needs -o FILE or -o - to name its output");
         if (!out.empty() && out != "-" && !folder) {
-            if (out.back() == '/') return Usage("no such folder: " + out, help);
-            if (options.inputs.size() > 1) {
-                return Usage("several inputs need -o to name an existing folder, not " + out, help);
-            }
+            if (out.back() == '/') return Usage(command, "no such folder: " + out);
+            if (options.inputs.size() > 1) return Usage(command, "several inputs need -o to name an existing folder, not " + out);
+        }
+        if (options.recursive && !out.empty() && !folder && out != "-" && options.inputs.size() > 1) {
+            return Usage(command, "-r needs -o to name an existing folder");
         }
     }
+    if (!report.empty() && !OpenRunReport(report, &why)) {
+        fprintf(stderr, "wpg: %s\n", why.c_str());
+        return 1;
+    }
+    SetStrict(strict);
 
     RememberCreationMask();
     InstallSignalHandlers();
-    if (command == "info") return RunInfo(options.inputs, json, options.jobs);
+    if (command == "info") return RunInfo(options, json);
     if (command == "decode") return RunDecode(options, format);
     return RunEncode(options, depth);
 }
