@@ -58,7 +58,14 @@ bool InfoFile(InfoBatch* batch, size_t index) {
     InfoRow& row = batch->rows[index];
     if (SummarizeDrawing(path, &row.drawing)) {
         RecordFacts(row.drawing.version, "drawing", row.drawing.width_inches, row.drawing.height_inches);
-        return row.ok = true;
+        row.ok = true;
+        // Listed for what it holds, and failed: the file is not whole.
+        if (row.drawing.cut_short) {
+            row.failure = "cut short: the file ends before what its records claim";
+            ReportFailure(path, row.failure);
+            return false;
+        }
+        return true;
     }
     const Module* module = QueryInfo(batch->modules, path, &row.info, &row.failure);
     if (module == nullptr) {
@@ -130,7 +137,7 @@ int RunInfo(const BatchOptions& options, bool json) {
             const std::string warnings = WarningsJson(row.warnings);
             if (row.ok && row.drawing.is_drawing) {
                 std::string line = DrawingJson(JsonNameField("file", name), row.drawing);
-                line.insert(line.size() - 1, warnings);
+                line.insert(line.size() - 1, (row.failure.empty() ? "" : ", \"error\": " + JsonString(row.failure)) + warnings);
                 printf("%s\n", line.c_str());
                 continue;
             }
