@@ -13,6 +13,7 @@ struct DrawingOptions {
     int32_t width = 0, height = 0;  // pixels; 0 takes it from the other one or from dpi
     bool background = false;        // PNG: flattened on background_color; PPM always is (white)
     uint8_t background_color[3] = {255, 255, 255};
+    uint8_t background_alpha = 255;  // below 255 the PNG stays RGBA, over a see-through colour
     bool bitmap = false;
 };
 
@@ -22,8 +23,5 @@ bool IsDrawingFlag(const std::string& arg);
 // Takes the option's value (null for a flag); false with *usage saying what it takes.
 bool TakeDrawingOption(const std::string& arg, const char* value, DrawingOptions* options,
                        std::string* usage);
-
-// A color: #rgb, #rrggbb or one of white, black, gray, red, green, blue; false if none.
-bool ParseColor(const std::string& text, uint8_t rgb[3]);
 
 #endif
