@@ -27,11 +27,12 @@ namespace {
 const char kMainHelp[] =
     "usage: wpg COMMAND [OPTIONS] FILE...\n"
     "\n"
-    "Converts WPG (WordPerfect Graphics) raster images to PNG and back.\n"
+    "Converts WPG (WordPerfect Graphics) files, drawings and bitmaps alike, to SVG, PNG and\n"
+    "netpbm, and PNG images back to WPG; one file, a list or whole folders (-r).\n"
     "\n"
     "commands:\n"
-    "  info     show width, height, depth, size, compression, resolution and colors\n"
-    "  decode   WPG to PNG (or PPM, PGM, PBM) or SVG\n"
+    "  info     check each file whole and show its size, depth, compression, resolution, colors\n"
+    "  decode   WPG to PNG, SVG or netpbm (PPM, PGM, PBM)\n"
     "  encode   PNG to WPG\n"
     "\n"
     "  wpg COMMAND --help    options of a command\n"
@@ -39,24 +40,42 @@ const char kMainHelp[] =
     "\n"
     "exit status: 0 every file converted, 1 some file failed, 2 usage error\n";
 
+// What every command takes: its inputs and the run over them.
+#define WPG_RUN_OPTIONS                                                                              \
+    "  -r, --recursive\n"                                                                            \
+    "             take the files under each folder given (by extension, names sorted); in an\n"    \
+    "             output folder each output keeps its input's relative path\n"                     \
+    "  --files-from LIST\n"                                                                          \
+    "             inputs also from LIST, one a line (-: standard input); FILE - reads\n"            \
+    "             one file from standard input\n"                                                   \
+    "  -j, --jobs N  convert N files at once (default: the CPUs this process may use)\n"            \
+    "  --report FILE.jsonl\n"                                                                        \
+    "             append one JSON line per input: path, size, sha256, version, kind, page,\n"       \
+    "             outputs, warnings, result, seconds; whole lines even if the run is killed\n"      \
+    "  --strict   a warning fails its file (and nothing is written for it)\n"
+
 const char kInfoHelp[] =
-    "usage: wpg info [--json] [-j N] FILE.wpg...\n"
+    "usage: wpg info [--json] [-r] [--files-from LIST] [-j N] [--report FILE] [--strict] FILE.wpg...\n"
     "\n"
-    "Shows for each WPG file its width, height, depth (bits per pixel), uncompressed image\n"
-    "size, compression, resolution and number of colors, as an aligned table.\n"
+    "Reads each WPG file whole and shows its width, height, depth (bits per pixel),\n"
+    "uncompressed image size, compression, resolution and number of colors (a drawing: its\n"
+    "page and objects), as an aligned table. A file cut short or damaged fails (exit 1).\n"
     "\n"
-    "  --json     one JSON object per file and line instead of the table\n"
-    "  -j N       read N files at once\n";
+    "  --json     one JSON object per file and line instead of the table, with its warnings\n"
+    WPG_RUN_OPTIONS;
 
 const char kDecodeHelp[] =
-    "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm|svg] [--max-pixels N] [-j N]\n"
+    "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm|svg] [--max-pixels N]\n"
     "                  [--threads N] [--dpi N | --width N | --height N] [--background COLOR]\n"
-    "                  [--bitmap] FILE.wpg...\n"
+    "                  [--bitmap] [-r] [--files-from LIST] [--skip-existing] [-j N]\n"
+    "                  [--report FILE] [--strict] FILE.wpg...\n"
     "\n"
     "Converts WPG files to palette PNGs at the file's own depth (1, 4 or 8 bits) with the\n"
-    "file's colors and resolution. Without -o each output lies beside its input.\n"
+    "file's colors and resolution. Without -o each output lies beside its input. Two inputs\n"
+    "that would write the same output refuse the run before anything is written.\n"
     "\n"
-    "  -o OUT     output file for a single input; its extension picks the format:\n"
+    "  -o, --output OUT\n"
+    "             output file for a single input; its extension picks the format:\n"
     "             .png, .ppm, .pgm (gray palettes only), .pbm (1-bit images only)\n"
     "  -o DIR     folder for the outputs (it must exist)\n"
     "  -o -       write to standard output (netpbm; PPM unless --format says otherwise)\n"
@@ -64,26 +83,32 @@ const char kDecodeHelp[] =
     "  --max-pixels N\n"
     "             refuse images of more than N pixels (default 268435456, which is\n"
     "             16384 x 16384; 0: up to 65535 x 65535)\n"
-    "  -j N       convert N files at once\n"
-    "  --threads N  compress each PNG on at most N threads (default: the cores, shared among\n"
+    "  --threads N  compress each PNG on at most N threads (default: the CPUs, shared among\n"
     "             the files converted at once); the PNG is the same bytes whatever N\n"
+    "  --width N, --height N\n"
+    "             the output's size in pixels; one alone keeps the proportions. A bitmap is\n"
+    "             scaled by nearest neighbour, keeping its depth and colors\n"
+    "  --skip-existing\n"
+    "             pass over an input whose output is there (outputs appear only complete),\n"
+    "             to resume a run that was stopped\n"
+    WPG_RUN_OPTIONS
     "\n"
     "A drawing (vector shapes, text, placed bitmaps) becomes its page: SVG (-o x.svg or\n"
     "--format svg), or PNG or PPM rendered from that SVG. PNG is RGBA on a transparent page,\n"
     "PPM is flattened on white. As SVG, a raster file is a page of its bitmap alone, placed\n"
     "as the file places it and embedded as the PNG decode writes.\n"
     "  --dpi N    pixels per inch of the page (default 96)\n"
-    "  --width N, --height N\n"
-    "             the render's size in pixels; one alone keeps the page's proportions\n"
     "  --background COLOR\n"
-    "             flatten the PNG on COLOR (#rgb, #rrggbb, white, black, gray, red, green, blue)\n"
+    "             flatten the PNG on a CSS colour: a name (white, navy ...), #rgb, #rgba,\n"
+    "             #rrggbb, #rrggbbaa, rgb(), rgba(); a see-through one keeps the PNG RGBA\n"
     "  --bitmap   the drawing's placed bitmap alone, at its own pixels, instead of the page\n"
     "\n"
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
 
 const char kEncodeHelp[] =
-    "usage: wpg encode [-o OUT | -o DIR] [--depth 1|4|8] [--max-pixels N] [-j N] FILE.png...\n"
+    "usage: wpg encode [-o OUT | -o DIR] [--depth 1|4|8] [--max-pixels N] [-r] [--files-from LIST]\n"
+    "                  [--skip-existing] [-j N] [--report FILE] [--strict] FILE.png...\n"
     "\n"
     "Converts PNG files (palette, gray or RGB, with or without alpha) to WPG files.\n"
     "A palette PNG keeps its bit depth (2 becomes 4); gray and RGB images get the smallest\n"
@@ -91,13 +116,16 @@ const char kEncodeHelp[] =
     "more colors than the depth holds are refused; colors are never reduced. Alpha is\n"
     "composited onto white, with a warning. The resolution comes from the PNG's pHYs.\n"
     "\n"
-    "  -o OUT     output file for a single input\n"
+    "  -o, --output OUT\n"
+    "             output file for a single input\n"
     "  -o DIR     folder for the outputs (it must exist)\n"
     "  --depth D  bits per pixel of the WPG file: 1, 4 or 8\n"
     "  --max-pixels N\n"
     "             refuse images of more than N pixels (default 268435456, which is\n"
     "             16384 x 16384; 0: up to 65535 x 65535)\n"
-    "  -j N       convert N files at once\n"
+    "  --skip-existing\n"
+    "             pass over an input whose output is there, to resume a stopped run\n"
+    WPG_RUN_OPTIONS
     "\n"
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
