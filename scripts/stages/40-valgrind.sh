@@ -35,7 +35,8 @@ if [ -x "$build/bin/wpg" ]; then
     [ "$(basename "$script")" = interrupt_test.sh ] && continue
     status=0
     start=$(date +%s)
-    WPG="$wrapper" HELPER="$root/$build/bin/wpg_e2e_helper" SAMPLES="$root/samples" \
+    # The collection test's tree is 3 folders here, not 100: the same code, 300 files.
+    COLLECTION_FOLDERS=3 WPG="$wrapper" HELPER="$root/$build/bin/wpg_e2e_helper" SAMPLES="$root/samples" \
       WPG2_FIXTURES="$root/$build/bin/wpg2_gm_fixtures" \
       bash "$script" > "$logs/$(basename "$script" .sh).out" 2>&1 || status=$?
     case "$status" in

@@ -4,9 +4,13 @@
 # report is JSON Lines throughout, one line per input. Also --files-from and "-" as input.
 source "$(dirname "$0")/lib.sh"
 
-# 100 folders of the same 100 names, hard links to the three samples.
+# 100 folders of the same 100 names, hard links to the three samples (the valgrind stage
+# makes fewer folders: COLLECTION_FOLDERS).
+folders=${COLLECTION_FOLDERS:-100}
+files=$((folders * 100 + 1))
+last=$(printf 'd%02d' $((folders - 1)))
 mkdir tree
-for d in $(seq -w 0 99); do
+for d in $(seq -f '%02g' 0 $((folders - 1))); do
   mkdir "tree/d$d"
   for f in $(seq -w 0 99); do
     case $((10#$f % 3)) in 0) s=poster4 ;; 1) s=lineart1 ;; *) s=gradient8 ;; esac
@@ -17,26 +21,26 @@ echo "not a picture" > tree/d00/bad.wpg
 touch tree/d00/skipped.txt
 mkdir out
 
-# Killed with SIGKILL once some hundreds of files are done.
+# Killed with SIGKILL once a twentieth of the files are done.
 "$WPG" decode -r tree -o out --report run.jsonl -j 4 2> first.txt &
 pid=$!
-for _ in $(seq 1 400); do
-  [ -f run.jsonl ] && [ "$(wc -l < run.jsonl)" -ge 500 ] && break
+for _ in $(seq 1 3000); do
+  [ -f run.jsonl ] && [ "$(wc -l < run.jsonl)" -ge $((files / 20)) ] && break
   sleep 0.02
 done
 kill -KILL "$pid"
 wait "$pid" 2> /dev/null
 done_before=$(wc -l < run.jsonl)
-[ "$done_before" -lt 10001 ] || fail "the run ended before it was killed; nothing was resumed"
+[ "$done_before" -lt "$files" ] || fail "the run ended before it was killed; nothing was resumed"
 
 run 1 "$WPG" decode -r tree -o out --report run.jsonl --skip-existing -j 4
 expect_in err.txt "wpg: tree/d00/bad.wpg: not a WPG file (result -9)"
-expect_in err.txt "wpg: decoded 10000 of 10001 files, 1 failed,"
-[ "$(find out -name '*.png' | wc -l)" -eq 10000 ] || fail "out holds $(find out -name '*.png' | wc -l) PNGs, expected 10000"
-"$HELPER" describe out/tree/d57/x02.png > d.txt; expect_in d.txt "300x200 depth 8"
-"$HELPER" describe out/tree/d99/x99.png > d.txt; expect_in d.txt "256x128 depth 4"
+expect_in err.txt "wpg: decoded $((files - 1)) of $files files, 1 failed,"
+[ "$(find out -name '*.png' | wc -l)" -eq $((files - 1)) ] || fail "out holds $(find out -name '*.png' | wc -l) PNGs, expected $((files - 1))"
+"$HELPER" describe out/tree/d01/x02.png > d.txt; expect_in d.txt "300x200 depth 8"
+"$HELPER" describe "out/tree/$last/x99.png" > d.txt; expect_in d.txt "256x128 depth 4"
 
-python3 - "$done_before" "$(stat -c %s "$SAMPLES/poster4.wpg")" <<'PY' 2> py.txt || fail "run.jsonl: $(cat py.txt)"
+python3 - "$done_before" "$(stat -c %s "$SAMPLES/poster4.wpg")" "$files" "$last" <<'PY' 2> py.txt || fail "run.jsonl: $(cat py.txt)"
 import json, sys
 lines = open("run.jsonl", "rb").read().split(b"\n")
 assert lines[-1] == b"", "the report does not end with a newline"
@@ -47,16 +51,17 @@ last = {}
 for r in records:
     assert set(r) >= {"path", "size", "sha256", "version", "kind", "page", "outputs", "warnings", "result", "seconds"}, r
     last[r["path"]] = r
-assert len(last) == 10001, f"{len(last)} inputs reported"
+files, folder = int(sys.argv[3]), sys.argv[4]
+assert len(last) == files, f"{len(last)} inputs reported"
 ok = [r for r in last.values() if r["result"] in ("ok", "skipped")]
-assert len(ok) == 10000, f"{len(ok)} inputs converted"
+assert len(ok) == files - 1, f"{len(ok)} inputs converted"
 skipped = sum(1 for r in records if r["result"] == "skipped")
-assert skipped >= 400, f"only {skipped} outputs skipped on resuming"
+assert skipped >= before * 0.8, f"only {skipped} outputs skipped on resuming after {before} reported"
 # A file the resumed run converted (far past the kill) has its facts; a skipped one its output.
-poster = last["tree/d99/x00.wpg"]
+poster = last[f"tree/{folder}/x00.wpg"]
 assert poster["result"] == "ok", poster
 assert poster["version"] == 1 and poster["kind"] == "raster" and poster["page"] == {"width": 256, "height": 128, "unit": "px"}, poster
-assert poster["outputs"] == ["out/tree/d99/x00.png"] and poster["warnings"] == [], poster
+assert poster["outputs"] == [f"out/tree/{folder}/x00.png"] and poster["warnings"] == [], poster
 assert poster["size"] == int(sys.argv[2]), poster
 assert records[0]["result"] == "skipped" and records[0]["outputs"] == ["out/" + records[0]["path"][:-3] + "png"] or records[0]["result"] != "skipped", records[0]
 bad = last["tree/d00/bad.wpg"]
@@ -64,17 +69,17 @@ assert bad["result"] == "failed" and bad["error"].startswith("not a WPG file") a
 PY
 # The digest is the file's.
 sum=$(sha256sum "$SAMPLES/poster4.wpg" | cut -d' ' -f1)
-grep -F '"path": "tree/d99/x00.wpg"' run.jsonl | grep -qF "\"sha256\": \"$sum\"" || fail "the report's sha256 of tree/d99/x00.wpg is not sha256sum's $sum"
+grep -F "\"path\": \"tree/$last/x00.wpg\"" run.jsonl | grep -qF "\"sha256\": \"$sum\"" || fail "the report's sha256 of tree/$last/x00.wpg is not sha256sum's $sum"
 
 # Without -r the same names refuse the run before anything is written.
 run 2 "$WPG" decode tree/d01/x01.wpg tree/d02/x01.wpg -o out
 expect_in err.txt "would both write"
 
 # --files-from: a list, or standard input; "-" as the input reads standard input.
-printf '%s\n' tree/d05/x01.wpg tree/d06/x02.wpg > list.txt
+printf '%s\n' tree/d00/x01.wpg tree/d01/x02.wpg > list.txt
 mkdir listed
 run 0 "$WPG" decode --files-from list.txt -r -o listed
-[ -f listed/tree/d05/x01.png ] && [ -f listed/tree/d06/x02.png ] || fail "--files-from -r: listed holds $(find listed -type f)"
+[ -f listed/tree/d00/x01.png ] && [ -f listed/tree/d01/x02.png ] || fail "--files-from -r: listed holds $(find listed -type f)"
 run 0 "$WPG" info --json --files-from - < list.txt
 [ "$(wc -l < out.txt)" -eq 2 ] || fail "--files-from - listed $(wc -l < out.txt) files"
 run 0 "$WPG" decode - -o stdin.png < "$SAMPLES/poster4.wpg"

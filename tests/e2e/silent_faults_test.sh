@@ -95,7 +95,12 @@ if command -v taskset > /dev/null && [ "$(nproc --all)" -ge 2 ]; then
   for i in 1 2 3 4 5 6; do mkfifo "f$i.wpg"; done
   taskset -c 0,1 "$WPG" info f1.wpg f2.wpg f3.wpg f4.wpg f5.wpg f6.wpg > /dev/null 2>&1 &
   pid=$!
-  sleep 0.5
+  # Until the workers wait (memcheck starts slowly), then a moment for any more to start.
+  for _ in $(seq 1 400); do
+    [ "$(ls /proc/$pid/task 2> /dev/null | wc -l)" -ge 3 ] && break
+    sleep 0.05
+  done
+  sleep 0.3
   threads=$(ls /proc/$pid/task | wc -l)
   kill "$pid"; wait "$pid" 2> /dev/null
   [ "$threads" -eq 3 ] || fail "under taskset -c 0,1 wpg ran $threads threads, expected 2 workers and main"

@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
 
     RememberCreationMask();
     InstallSignalHandlers();
-    if (command == "info") return RunInfo(options, json);
-    if (command == "decode") return RunDecode(options, format);
-    return RunEncode(options, depth);
+    const int status = command == "info" ? RunInfo(options, json)
+                     : command == "decode" ? RunDecode(options, format) : RunEncode(options, depth);
+    return status == 0 && RunReportFailed() ? 1 : status;
 }

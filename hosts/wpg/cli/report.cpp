@@ -1,6 +1,7 @@
 #include "hosts/wpg/cli/report.h"
 
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@ bool g_progress = false;
 size_t g_total = 0;
 std::string g_progress_text;
 std::chrono::steady_clock::time_point g_started;
+size_t g_columns = 0;  // the terminal's width, 0 when not known
 
 // The bar's width in cells, beside the counts and the file's name.
 const size_t kBarCells = 24;
@@ -41,7 +43,14 @@ std::string ProgressText(size_t done, const std::string& current) {
     if (done > 0 && done < g_total && elapsed >= 2) {
         text += " ETA " + Clock((long)(elapsed / (double)done * (double)(g_total - done) + 0.5));
     }
-    return text + " " + current;
+    text += " " + current;
+    // One line: a wrapped line could not be redrawn in place. Cut where no UTF-8 sequence splits.
+    if (g_columns > 1 && text.size() > g_columns - 1) {
+        size_t cut = g_columns - 1;
+        while (cut > 0 && ((unsigned char)text[cut] & 0xc0) == 0x80) --cut;
+        text.resize(cut);
+    }
+    return text;
 }
 
 void ClearProgressLocked() {
@@ -81,6 +90,8 @@ void ProgressStart(size_t total) {
     g_progress = isatty(STDERR_FILENO) != 0;
     g_total = total;
     g_started = std::chrono::steady_clock::now();
+    winsize size;
+    g_columns = g_progress && ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 void ProgressFile(size_t done, const std::string& current) {

@@ -7,12 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "hosts/wpg/cli/json_text.h"
+#include "hosts/wpg/cli/report.h"
 #include "hosts/wpg/cli/sha256.h"
 
 namespace {
 
 int g_report_fd = -1;  // opened once by main, before any thread starts
+std::atomic<bool> g_report_failed{false};
 
 // The offset just past the last newline: what stays of a report a kill cut mid-line.
 off_t WholeLinesEnd(int fd) {
@@ -62,7 +66,7 @@ bool OpenRunReport(const std::string& path, std::string* why) {
     return true;
 }
 
-bool RunReportOpen() { return g_report_fd >= 0; }
+bool RunReportFailed() { return g_report_failed.load(); }
 
 void WriteRunReportLine(const std::string& name, const std::string& input, const FileRecord& record,
                         const char* result, double seconds) {
@@ -88,7 +92,10 @@ void WriteRunReportLine(const std::string& name, const std::string& input, const
     line += ", \"result\": \"" + std::string(result) + "\"";
     if (!record.failure.empty()) line += ", \"error\": " + JsonString(record.failure);
     line += ", \"seconds\": " + Number("%.4f", seconds) + "}\n";
-    // O_APPEND puts each line whole at the end whichever thread writes it.
+    // O_APPEND puts each line whole at the end whichever thread writes it; a line that could
+    // not be written is said, once, and the run fails.
     const ssize_t written = write(g_report_fd, line.data(), line.size());
-    (void)written;
+    if (written != (ssize_t)line.size() && !g_report_failed.exchange(true)) {
+        SayLine("the report", written < 0 ? strerror(errno) : "a line was cut short");
+    }
 }

@@ -13,7 +13,7 @@
 
 // false with *why when the report cannot be opened.
 bool OpenRunReport(const std::string& path, std::string* why);
-bool RunReportOpen();
+bool RunReportFailed();  // a line could not be written: the run's exit status is 1
 // result: "ok", "failed" or "skipped"; input is read again for its size and digest.
 void WriteRunReportLine(const std::string& name, const std::string& input, const FileRecord& record,
                         const char* result, double seconds);
