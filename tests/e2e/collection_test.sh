@@ -9,14 +9,12 @@ source "$(dirname "$0")/lib.sh"
 folders=${COLLECTION_FOLDERS:-100}
 files=$((folders * 100 + 1))
 last=$(printf 'd%02d' $((folders - 1)))
-mkdir tree
-for d in $(seq -f '%02g' 0 $((folders - 1))); do
-  mkdir "tree/d$d"
-  for f in $(seq -w 0 99); do
-    case $((10#$f % 3)) in 0) s=poster4 ;; 1) s=lineart1 ;; *) s=gradient8 ;; esac
-    ln "$SAMPLES/$s.wpg" "tree/d$d/x$f.wpg" 2> /dev/null || cp "$SAMPLES/$s.wpg" "tree/d$d/x$f.wpg"
-  done
+mkdir -p tree/d00
+for f in $(seq -w 0 99); do
+  case $((10#$f % 3)) in 0) s=poster4 ;; 1) s=lineart1 ;; *) s=gradient8 ;; esac
+  ln "$SAMPLES/$s.wpg" "tree/d00/x$f.wpg" 2> /dev/null || cp "$SAMPLES/$s.wpg" "tree/d00/x$f.wpg"
 done
+for d in $(seq -f '%02g' 1 $((folders - 1))); do cp -al tree/d00 "tree/d$d" 2> /dev/null || cp -a tree/d00 "tree/d$d"; done
 echo "not a picture" > tree/d00/bad.wpg
 touch tree/d00/skipped.txt
 mkdir out

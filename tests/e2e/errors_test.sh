@@ -11,8 +11,7 @@ while IFS='|' read -r input message; do
   run 1 "$WPG" decode "$input" -o out.png
   expect_line err.txt "wpg: $input: $message"
   [ ! -e out.png ] || fail "$input: a failed decode left out.png"
-  # info reads the header only: the same line where the header is at fault.
-  case $input in truncated.wpg|overrun.wpg) continue ;; esac
+  # info reads every row: the same line, for damaged rows too.
   run 1 "$WPG" info "$input"
   expect_line err.txt "wpg: $input: $message"
 done <<'TABLE'
