@@ -84,6 +84,11 @@ run 0 "$WPG" decode - -o stdin.png < "$SAMPLES/poster4.wpg"
 "$HELPER" describe stdin.png > d.txt; expect_in d.txt "256x128 depth 4"
 run 0 "$WPG" info --json - < "$SAMPLES/lineart1.wpg"
 expect_in out.txt '{"file": "-", "version": 1, "width": 320'
+# Standard input is named "-" in messages; its copy is gone when wpg ends.
+mkdir held
+TMPDIR="$work/held" run 1 "$WPG" info - < list.txt
+expect_line err.txt "wpg: -: not a WPG file (result -9)"
+[ -z "$(ls -A held)" ] || fail "standard input's copy left behind: $(ls -A held)"
 run 2 "$WPG" info --files-from - - < list.txt
 expect_in err.txt "standard input can be read only once"
 

@@ -158,13 +158,14 @@ int RunInfo(const BatchOptions& options, bool json) {
         table.push_back({"FILE", "VERSION", "WIDTH", "HEIGHT", "DEPTH", "IMAGE SIZE", "COMPRESSION", "RESOLUTION", "COLORS"});
         for (size_t i = 0; i < inputs.size(); ++i) {
             const InfoRow& row = batch.rows[i];
+            const std::string& name = options.names.empty() ? inputs[i] : options.names[i];
             if (!row.ok) continue;
             if (row.drawing.is_drawing) {
-                table.push_back(DrawingTableRow(inputs[i], row.drawing));
+                table.push_back(DrawingTableRow(name, row.drawing));
                 continue;
             }
             const FileInfoRecord& f = row.info;
-            table.push_back({inputs[i], std::to_string(row.version), std::to_string(f.Width), std::to_string(f.Height),
+            table.push_back({name, std::to_string(row.version), std::to_string(f.Width), std::to_string(f.Height),
                              std::to_string(f.BitsPerPixel), std::to_string(f.ImageSize), row.compression,
                              std::to_string(f.XResolution) + " x " + std::to_string(f.YResolution) + " dpi",
                              std::to_string(row.colors)});

@@ -97,6 +97,8 @@ bool KeptPath(const std::string& path, std::string* kept) {
 
 }  // namespace
 
+const std::string& StandardInputCopy() { return g_stdin_copy; }
+
 std::string TidyPath(const std::string& path) {
     std::string out = path.size() > 0 && path[0] == '/' ? "/" : "";
     size_t start = 0;

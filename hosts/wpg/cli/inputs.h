@@ -24,6 +24,9 @@ struct InputList {
 // read, standard input asked for twice, or a path -r cannot keep under a folder ("..").
 bool GatherInputs(const InputRequest& request, InputList* inputs, std::string* why);
 
+// The temporary file holding standard input, "" when none: for the signal handlers to remove.
+const std::string& StandardInputCopy();
+
 // The path lexically tidied: no "." components, no repeated or trailing '/'.
 std::string TidyPath(const std::string& path);
 

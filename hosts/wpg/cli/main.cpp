@@ -1,6 +1,8 @@
 // wpg: converts WPG raster images to PNG (or netpbm) and back, through the WPG module loaded
 // at run time. Exit status: 0 when every file converted, 1 when any failed, 2 for usage errors.
 #include <getopt.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -317,6 +319,12 @@ int main(int argc, char** argv) {
 
     RememberCreationMask();
     InstallSignalHandlers();
+    if (!StandardInputCopy().empty()) {
+        sigset_t previous;
+        BlockStopSignals(&previous);
+        RegisterTemporary(StandardInputCopy());
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
     const int status = command == "info" ? RunInfo(options, json)
                      : command == "decode" ? RunDecode(options, format) : RunEncode(options, depth);
     return status == 0 && RunReportFailed() ? 1 : status;

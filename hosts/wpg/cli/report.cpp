@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "hosts/wpg/cli/file_record.h"
+#include "hosts/wpg/cli/inputs.h"
 
 namespace {
 
@@ -69,7 +70,9 @@ void DrawProgressLocked() {
 void SayLine(const std::string& file, const std::string& what) {
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     ClearProgressLocked();
-    fprintf(stderr, "wpg: %s: %s\n", file.c_str(), what.c_str());
+    // Standard input's copy is named as the user named it.
+    const bool from_stdin = !StandardInputCopy().empty() && file == StandardInputCopy();
+    fprintf(stderr, "wpg: %s: %s\n", from_stdin ? "-" : file.c_str(), what.c_str());
     DrawProgressLocked();
 }
 
