@@ -69,6 +69,12 @@ PY
 sum=$(sha256sum "$SAMPLES/poster4.wpg" | cut -d' ' -f1)
 grep -F "\"path\": \"tree/$last/x00.wpg\"" run.jsonl | grep -qF "\"sha256\": \"$sum\"" || fail "the report's sha256 of tree/$last/x00.wpg is not sha256sum's $sum"
 
+# encode -r takes the PNGs of a tree, kept apart under -o DIR.
+mkdir encoded
+run 0 "$WPG" encode -r out/tree/d00 out/tree/d01 -o encoded -j 2
+[ "$(find encoded -name '*.wpg' | wc -l)" -eq 200 ] || fail "encode -r wrote $(find encoded -name '*.wpg' | wc -l) files, expected 200"
+cmp encoded/out/tree/d01/x00.wpg "$SAMPLES/poster4.wpg" || fail "encode -r: encoded/out/tree/d01/x00.wpg is not poster4.wpg again"
+
 # Without -r the same names refuse the run before anything is written.
 run 2 "$WPG" decode tree/d01/x01.wpg tree/d02/x01.wpg -o out
 expect_in err.txt "would both write"
