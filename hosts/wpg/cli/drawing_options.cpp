@@ -21,12 +21,6 @@ bool ParseSide(const char* text, int32_t* pixels) {
 
 }  // namespace
 
-bool IsDrawingFlag(const std::string& arg) { return arg == "--bitmap"; }
-
-bool IsDrawingOption(const std::string& arg) {
-    return IsDrawingFlag(arg) || arg == "--dpi" || arg == "--width" || arg == "--height" || arg == "--background";
-}
-
 bool TakeDrawingOption(const std::string& arg, const char* value, DrawingOptions* options, std::string* usage) {
     if (arg == "--bitmap") return options->bitmap = true, true;
     if (arg == "--background") {

@@ -1,6 +1,7 @@
-// The options of wpg decode for drawings: the render's size (--dpi, --width, --height), the
-// color it is flattened on (--background), and --bitmap, which takes a drawing's placed bitmap
-// through the modules as before instead of its page.
+// The options of wpg decode for drawings: the render's size (--dpi, --width, --height; the
+// last two scale a raster too, raster_scale.h), the CSS colour it is flattened on
+// (--background, css_color.h), and --bitmap, which takes a drawing's placed bitmap through the
+// modules as before instead of its page.
 #ifndef WPG_HOSTS_WPG_CLI_DRAWING_OPTIONS_H
 #define WPG_HOSTS_WPG_CLI_DRAWING_OPTIONS_H
 
@@ -17,9 +18,6 @@ struct DrawingOptions {
     bool bitmap = false;
 };
 
-// Whether arg is one of these options; flags take no value.
-bool IsDrawingOption(const std::string& arg);
-bool IsDrawingFlag(const std::string& arg);
 // Takes the option's value (null for a flag); false with *usage saying what it takes.
 bool TakeDrawingOption(const std::string& arg, const char* value, DrawingOptions* options,
                        std::string* usage);

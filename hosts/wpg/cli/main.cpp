@@ -1,5 +1,5 @@
-// wpg: converts WPG raster images to PNG (or netpbm) and back, through the WPG module loaded
-// at run time. Exit status: 0 when every file converted, 1 when any failed, 2 for usage errors.
+// wpg: converts WPG drawings and bitmaps to SVG, PNG and netpbm and PNG back, through the modules
+// loaded at run time. Exit status: 0 when every file converted, 1 when any failed, 2 for usage errors.
 #include <getopt.h>
 #include <pthread.h>
 #include <signal.h>
