@@ -39,7 +39,7 @@ expect_in err.txt "wpg: decoded $((files - 1)) of $files files, 1 failed,"
 "$HELPER" describe "out/tree/$last/x99.png" > d.txt; expect_in d.txt "256x128 depth 4"
 
 python3 - "$done_before" "$(stat -c %s "$SAMPLES/poster4.wpg")" "$files" "$last" <<'PY' 2> py.txt || fail "run.jsonl: $(cat py.txt)"
-import json, sys
+import json, re, sys
 lines = open("run.jsonl", "rb").read().split(b"\n")
 assert lines[-1] == b"", "the report does not end with a newline"
 records = [json.loads(line) for line in lines[:-1]]
@@ -47,7 +47,8 @@ before = int(sys.argv[1])
 resumed = records[before - 1:] if before > 0 else records
 last = {}
 for r in records:
-    assert set(r) >= {"path", "size", "sha256", "version", "kind", "page", "outputs", "warnings", "result", "seconds"}, r
+    assert set(r) >= {"path", "size", "sha256", "version", "kind", "page", "outputs", "warnings", "result", "time", "seconds"}, r
+    assert re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z", r["time"]), r
     last[r["path"]] = r
 files, folder = int(sys.argv[3]), sys.argv[4]
 assert len(last) == files, f"{len(last)} inputs reported"

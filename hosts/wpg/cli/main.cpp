@@ -53,7 +53,7 @@ const char kMainHelp[] =
     "  -j, --jobs N  convert N files at once (default: the CPUs this process may use)\n"            \
     "  --report FILE.jsonl\n"                                                                        \
     "             append one JSON line per input: path, size, sha256, version, kind, page,\n"       \
-    "             outputs, warnings, result, seconds; whole lines even if the run is killed\n"      \
+    "             outputs, warnings, result, time, seconds; whole lines even if killed\n"        \
     "  --strict   a warning fails its file (and nothing is written for it)\n"
 
 const char kInfoHelp[] =

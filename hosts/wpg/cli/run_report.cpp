@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,6 +46,18 @@ std::string JsonList(const std::vector<std::string>& items) {
 std::string Number(const char* format, double value) {
     char text[64];
     snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// When the input ended, in UTC to the millisecond: 2027-01-04T15:20:31.123Z.
+std::string UtcNow() {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm parts;
+    gmtime_r(&now.tv_sec, &parts);
+    char text[40];
+    const size_t length = strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    snprintf(text + length, sizeof text - length, ".%03ldZ", now.tv_nsec / 1000000);
     return text;
 }
 
@@ -91,7 +104,7 @@ void WriteRunReportLine(const std::string& name, const std::string& input, const
     line += ", \"outputs\": " + JsonList(record.outputs) + ", \"warnings\": " + JsonList(record.warnings);
     line += ", \"result\": \"" + std::string(result) + "\"";
     if (!record.failure.empty()) line += ", \"error\": " + JsonString(record.failure);
-    line += ", \"seconds\": " + Number("%.4f", seconds) + "}\n";
+    line += ", \"time\": \"" + UtcNow() + "\", \"seconds\": " + Number("%.4f", seconds) + "}\n";
     // O_APPEND puts each line whole at the end whichever thread writes it; a line that could
     // not be written is said, once, and the run fails.
     const ssize_t written = write(g_report_fd, line.data(), line.size());

@@ -3,7 +3,7 @@
 // newline, so a resumed run (--skip-existing) appends to valid JSON Lines.
 // Line: {"path", ["path_hex"], "size", "sha256", "version", "kind", "page": {"width",
 // "height", "unit"}, "outputs", "warnings", "result": "ok"|"failed"|"skipped", ["error"],
-// "seconds"}.
+// "time" (when it ended, UTC), "seconds" (how long it took)}.
 #ifndef WPG_HOSTS_WPG_CLI_RUN_REPORT_H
 #define WPG_HOSTS_WPG_CLI_RUN_REPORT_H
 
