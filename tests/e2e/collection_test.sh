@@ -28,6 +28,8 @@ for _ in $(seq 1 3000); do
 done
 kill -KILL "$pid"
 wait "$pid" 2> /dev/null
+# A process killed so writes no memcheck summary: the valgrind stage is told which it was.
+[ -n "${KILLED_PIDS:-}" ] && echo "$pid" >> "$KILLED_PIDS"
 done_before=$(wc -l < run.jsonl)
 [ "$done_before" -lt "$files" ] || fail "the run ended before it was killed; nothing was resumed"
 
