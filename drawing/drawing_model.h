@@ -159,6 +159,8 @@ struct Drawing {
 
     // One line each, naming the cause: a cut group, an unknown record kept out, a limit reached.
     std::vector<std::string> warnings;
+    // The file ends before what its records claim (cut short): not whole, whatever was drawn.
+    bool cut_short = false;
     // Record types seen and not turned into anything, with how often: a reader's own report of
     // what it does not understand yet.
     std::vector<std::pair<uint32_t, uint32_t>> unknown_records;  // (type, count)

@@ -50,6 +50,7 @@ void ReadFigure(Wpg1Reader* r, const Wpg1Record& rec) {
     uint64_t end = rec.payload + WPG1_FIGURE_SIZE_FIELD + extent;
     if (end > r->size) {
         Wpg1Warn(r, "a figure claims bytes past the end of the file; it is cut there");
+        r->out->cut_short = true;
         end = r->size;
     }
     // A figure never outlasts the one around it.
@@ -216,6 +217,7 @@ void ReadSpan(Wpg1Reader* r, size_t begin, size_t end, bool inside_original) {
                                       (inside_original ? "its object; the object" : "the file; the drawing") +
                                       " is cut there";
             Wpg1Warn(r, where.c_str());
+            if (!inside_original) r->out->cut_short = true;
             return;
         }
         if (!inside_original) CloseGroupsBefore(r, rec.start);

@@ -345,6 +345,7 @@ bool ReadAll(const uint8_t* bytes, size_t size, const DrawingLimits& limits, Dra
     while (CursorLeft(file) > 0) {
         if (!Wpg2NextRecord(&file, &r)) {
             Wpg2Warn(&state, "a record runs past the end of the file; the rest is cut");
+            out->cut_short = true;
             break;
         }
         if (r.type == WPG2_END) {
@@ -354,12 +355,14 @@ bool ReadAll(const uint8_t* bytes, size_t size, const DrawingLimits& limits, Dra
         if (!ReadRecord(&state, r, unknown)) CountRecord(&state);
     }
     if (!ended && file.ok) Wpg2Warn(&state, "the file ends before its End record");
+    if (!ended) out->cut_short = true;
     bool cut = false;
     while (!state.frames.empty()) {
         cut = cut || state.frames.back().kind != FRAME_PLAIN || state.frames.size() > 1;
         EndFrame(&state);
     }
     if (cut) Wpg2Warn(&state, "a group or compound polygon claims more records than the file holds; cut at the end");
+    if (cut) out->cut_short = true;
     for (uint32_t type = 0; type < 256; ++type)
         if (unknown[type]) out->unknown_records.push_back({type, unknown[type]});
     if (out->objects.empty()) {

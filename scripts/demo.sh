@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: builds everything, shows what wpg reads from each bundled sample and decodes
-# them to PNG in out/demo/.
+# The main job: builds everything, shows what wpg reads from each bundled sample, decodes the
+# bitmaps to PNG and the drawings (samples/drawings, made by scripts/make_sample_drawings.py)
+# to SVG and PNG in out/demo/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${WPG_BUILD_DIR:-build}"
@@ -14,14 +15,16 @@ if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release && cmake --build "$buil
 fi
 wpg="$build/bin/wpg"
 
-echo "== wpg info samples/*.wpg"
-"$wpg" info samples/*.wpg
+echo "== wpg info samples/*.wpg samples/drawings/*.wpg"
+"$wpg" info samples/*.wpg samples/drawings/*.wpg
 echo
 mkdir -p out/demo
-echo "== wpg decode samples/*.wpg -o out/demo"
-"$wpg" decode samples/*.wpg -o out/demo
+echo "== wpg decode samples/*.wpg samples/drawings/*.wpg -o out/demo"
+"$wpg" decode samples/*.wpg samples/drawings/*.wpg -o out/demo
+echo "== wpg decode samples/drawings/*.wpg --format svg -o out/demo"
+"$wpg" decode samples/drawings/*.wpg --format svg -o out/demo
 echo
-echo "PNG files written to $(pwd)/out/demo:"
-for png in out/demo/*.png; do
-  echo "  $png"
+echo "PNG and SVG files written to $(pwd)/out/demo:"
+for output in out/demo/*.png out/demo/*.svg; do
+  echo "  $output"
 done

@@ -35,7 +35,9 @@ if [ -x "$build/bin/wpg" ]; then
     [ "$(basename "$script")" = interrupt_test.sh ] && continue
     status=0
     start=$(date +%s)
-    WPG="$wrapper" HELPER="$root/$build/bin/wpg_e2e_helper" SAMPLES="$root/samples" \
+    # The collection test's tree is 3 folders here, not 100: the same code, 300 files; the run
+    # it kills with SIGKILL is named in killed.txt, as its log can have no summary.
+    COLLECTION_FOLDERS=3 KILLED_PIDS="$logs/killed.txt" WPG="$wrapper" HELPER="$root/$build/bin/wpg_e2e_helper" SAMPLES="$root/samples" \
       WPG2_FIXTURES="$root/$build/bin/wpg2_gm_fixtures" \
       bash "$script" > "$logs/$(basename "$script" .sh).out" 2>&1 || status=$?
     case "$status" in
@@ -90,7 +92,13 @@ if [ "$pixbuf" = 1 ]; then
   pixbuf_script drawing_test "gdk-pixbuf drawings test"
 fi
 
-# Every process memcheck watched reports its errors in its own log.
+# Every process memcheck watched reports its errors in its own log, but one killed by SIGKILL.
+if [ -f "$logs/killed.txt" ]; then
+  while read -r pid; do
+    echo "memcheck: process $pid was killed with SIGKILL by its test; its log has no summary"
+    rm -f "$logs/$pid.log"
+  done < "$logs/killed.txt"
+fi
 runs=$(ls "$logs"/*.log | wc -l)
 bad=$(grep -L "ERROR SUMMARY: 0 errors" "$logs"/*.log || true)
 if [ -n "$bad" ]; then

@@ -11,8 +11,7 @@ while IFS='|' read -r input message; do
   run 1 "$WPG" decode "$input" -o out.png
   expect_line err.txt "wpg: $input: $message"
   [ ! -e out.png ] || fail "$input: a failed decode left out.png"
-  # info reads the header only: the same line where the header is at fault.
-  case $input in truncated.wpg|overrun.wpg) continue ;; esac
+  # info reads every row: the same line, for damaged rows too.
   run 1 "$WPG" info "$input"
   expect_line err.txt "wpg: $input: $message"
 done <<'TABLE'
@@ -79,10 +78,10 @@ for jobs in 1 3; do
 done
 no_temporaries .
 
-# On a terminal a progress line counts the files done.
+# On a terminal a progress bar counts the files done.
 if command -v script > /dev/null; then
   script -qec "'$WPG' decode lineart1.wpg poster4.wpg -o batch" /dev/null > tty.txt 2>&1
-  expect_in tty.txt "[2/2] "
+  expect_in tty.txt "[########################] 2/2 100% "
   expect_in tty.txt "wpg: decoded 2 of 2 files"
 fi
 
@@ -96,16 +95,28 @@ expect_line err.txt "wpg: cannot load the WPG 1 module libwpgfilter.so ($work/no
 WPG_MODULE="$work/no-such-module.so" run 1 "$WPG" encode small.png
 expect_in err.txt "wpg: cannot load the WPG 1 module libwpgfilter.so"
 
-# Usage errors: status 2 and a word on what is wrong.
+# Usage errors: status 2, one line on what is wrong and the hint where the options are told.
 while IFS='|' read -r message args; do
   # shellcheck disable=SC2086
   run 2 "$WPG" $args
   expect_in err.txt "$message"
+  [ "$(wc -l < err.txt)" -eq 2 ] || fail "'$args': the usage error is $(wc -l < err.txt) lines, not the line and its hint"
+  command=${args%% *}
+  case $command in info|decode|encode) expect_in err.txt "(see 'wpg $command --help')" ;; *) expect_in err.txt "(see 'wpg --help')" ;; esac
 done <<'TABLE'
 no command given|
 unknown command 'convert'|convert x.wpg
 no input files|decode
-unknown option '--fast' for decode|decode --fast poster4.wpg
+wpg decode: unknown option '--fast'|decode --fast poster4.wpg
+wpg decode: unknown option '--fast'|decode --fast=yes poster4.wpg
+wpg decode: unknown option '-q'|decode -q poster4.wpg
+wpg info: unknown option '--depth'|info --depth 4 poster4.wpg
+wpg decode: -o needs a value|decode poster4.wpg -o
+wpg decode: --width needs a value|decode poster4.wpg --width
+--width needs a number of pixels from 1 to 32767|decode --width=0 poster4.wpg
+poster4.wpg and poster4.wpg would both write|decode poster4.wpg poster4.wpg
+. is a folder (-r takes the files under it)|decode .
+standard input needs -o FILE or -o - to name its output|decode -
 --depth takes 1, 4 or 8|encode --depth 2 pal.png
 --format takes png, ppm, pgm, pbm or svg|decode --format gif poster4.wpg
 -j needs a number of files from 1 to 256|decode -j 0 poster4.wpg

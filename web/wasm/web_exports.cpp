@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "hosts/wpg/cli/json_string.h"
+#include "hosts/wpg/cli/json_text.h"
 #include "web/wasm/web_convert.h"
 
 extern "C" {

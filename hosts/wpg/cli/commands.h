@@ -8,7 +8,7 @@
 
 #include "hosts/wpg/cli/batch.h"
 
-int RunInfo(const std::vector<std::string>& inputs, bool json, int jobs);
+int RunInfo(const BatchOptions& options, bool json);
 int RunDecode(const BatchOptions& options, const std::string& format);  // format "" or a name
 int RunEncode(const BatchOptions& options, int depth);                   // depth 0: chosen per file
 

@@ -13,12 +13,16 @@
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/io/buffered_writer.h"
 #include "hosts/wpg/cli/commands.h"
+#include "hosts/wpg/cli/cpu_count.h"
 #include "hosts/wpg/cli/drawing_decode.h"
 #include "hosts/wpg/cli/drawing_info.h"
 #include "hosts/wpg/cli/file_info.h"
 #include "hosts/wpg/cli/file_kind.h"
+#include "hosts/wpg/cli/file_record.h"
 #include "hosts/wpg/cli/module_loader.h"
+#include "hosts/wpg/cli/output_plan.h"
 #include "hosts/wpg/cli/paths.h"
+#include "hosts/wpg/cli/raster_scale.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/report.h"
 #include "platform/drawing/drawing_kind.h"
@@ -42,6 +46,8 @@ struct DecodeJob {
     BufferedWriter* writer = nullptr;
     int32_t width = 0, height = 0, depth = 0;
     int32_t rows = 0;
+    bool scaled = false;     // --width/--height asked for another size
+    RowScaler scaler;
     bool started = false;
     std::string failure;     // why our callback stopped the load
     std::unique_ptr<ImageOutput> output;
@@ -69,13 +75,17 @@ std::string OutputFailure(const DecodeJob& job) {
 bool StartOutput(DecodeJob* job) {
     TakePalette(job);
     OutputPicture picture;
-    picture.width = job->width;
-    picture.height = job->height;
+    picture.width = job->scaled ? job->scaler.width : job->width;
+    picture.height = job->scaled ? job->scaler.height : job->height;
     picture.depth = job->depth;
     picture.colors = job->colors;
     picture.color_count = job->color_count;
     picture.x_dpi = job->target.descriptor.XResolution;
     picture.y_dpi = job->target.descriptor.YResolution;
+    if (job->scaled) {  // the same inches at the new size
+        picture.x_dpi = (int32_t)((int64_t)picture.x_dpi * picture.width / job->width);
+        picture.y_dpi = (int32_t)((int64_t)picture.y_dpi * picture.height / job->height);
+    }
     picture.threads = job->threads;
     job->output = job->format->make();
     if (!job->output->Start(job->writer, picture)) {
@@ -92,7 +102,18 @@ int32_t TakeRow(DecodeJob* job, const uint8_t* row, int32_t row_index) {
         job->started = true;
     }
     if (row_index != job->rows || row_index >= job->height) return 1;
-    if (!job->output->Row(row)) {
+    if (job->scaled) {
+        RowScaler& scaler = job->scaler;
+        bool built = false;
+        while (scaler.next_row < scaler.height && SourceRow(scaler, scaler.next_row) == row_index) {
+            if (!built) ScaleRow(&scaler, row), built = true;
+            if (!job->output->Row(scaler.row.data())) {
+                job->failure = OutputFailure(*job);
+                return STOP_WRITE_FAILED;
+            }
+            scaler.next_row++;
+        }
+    } else if (!job->output->Row(row)) {
         job->failure = OutputFailure(*job);
         return STOP_WRITE_FAILED;
     }
@@ -150,7 +171,12 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     // A drawing goes to its own decode; one bitmap alone, and --bitmap, stay on this path.
     if (!batch->options->drawing.bitmap) {
         DrawingFile drawing;
-        if (drawing.Open(input)) return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+        const bool is_drawing = drawing.Open(input);
+        if (is_drawing) {
+            RecordFacts(drawing.drawing().version, "drawing", DrawingWidthInches(drawing.drawing()),
+                        DrawingHeightInches(drawing.drawing()));
+        }
+        if (is_drawing) return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
         if (RefusedDrawing(input, drawing)) return false;
         // As SVG, a picture of bitmaps alone is a page of just its bitmaps, at their placement's size.
         if (batch->formats[index]->make == nullptr && drawing.read() && !drawing.drawing().bitmaps.empty()) {
@@ -165,6 +191,7 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         ReportFailure(input, failure);
         return false;
     }
+    RecordFacts(module->version, "raster", info.Width, info.Height);
     // A file that only the modules read, and a placed bitmap asked for by --bitmap, have no page
     // to write as SVG; what the modules refuse has said why above.
     if (RefusedSvg(input, *batch->formats[index])) return false;
@@ -178,8 +205,19 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         return false;
     }
 
+    // --width/--height scale the picture; the pixel limit holds for what is written too.
+    int32_t out_width = info.Width, out_height = info.Height;
+    ScaledSize(info.Width, info.Height, batch->options->drawing.width, batch->options->drawing.height, &out_width,
+               &out_height);
+    if (!WithinPixelLimit(batch->options->max_pixels, (uint64_t)out_width, (uint64_t)out_height, &failure)) {
+        ReportFailure(input, failure);
+        return false;
+    }
+
     DecodeJob job;
     job.input = input;
+    job.scaled = out_width != info.Width || out_height != info.Height;
+    if (job.scaled) StartRowScaler(&job.scaler, info.BitsPerPixel, info.Width, info.Height, out_width, out_height);
     job.format = batch->formats[index];
     job.threads = batch->threads_per_file;
     job.width = info.Width;
@@ -211,7 +249,9 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         ok = false;
         failure = WriterFailure(writer);
     }
-    if (ok && output != "-" && !temporary.Commit(&failure)) ok = false;
+    // Under --strict the warning comes before the commit it refuses.
+    if (ok && job.gray_warning && StrictMode()) ReportWarning(input, "the file has no color map; its pixels are shown as grays");
+    if (ok && output != "-" && !CommitOutput(&temporary, output, &failure)) ok = false;
     if (!ok) {
         writer.Wait();  // the temporary is closed only when no write to it is in flight
         temporary.Abandon();
@@ -227,7 +267,7 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         }
         ReportFailure(input, failure);
     }
-    if (ok && job.gray_warning) ReportWarning(input, "the file has no color map; its pixels are shown as grays");
+    if (ok && job.gray_warning && !StrictMode()) ReportWarning(input, "the file has no color map; its pixels are shown as grays");
     return ok;
 }
 
@@ -244,7 +284,7 @@ bool DecodeOne(size_t index, void* context) {
 // The cores shared out among the files converted at once, never more than --threads asks.
 int ThreadsPerFile(const BatchOptions& options) {
     const size_t at_once = std::min(options.inputs.size(), (size_t)std::max(options.jobs, 1));
-    const int cores = std::max((int)std::thread::hardware_concurrency(), 1);
+    const int cores = UsableCpus();
     int threads = std::max(cores / (int)std::max(at_once, (size_t)1), 1);
     if (options.threads > 0 && options.threads < threads) threads = options.threads;
     return threads;
@@ -253,30 +293,32 @@ int ThreadsPerFile(const BatchOptions& options) {
 }  // namespace
 
 int RunDecode(const BatchOptions& options, const std::string& format_name) {
-    const ModuleList* modules = LoadModulesOrSay();
-    if (modules == nullptr) return 1;
     DecodeBatch batch;
-    batch.modules = modules;
     batch.options = &options;
-    for (const std::string& input : options.inputs) {
+    for (size_t i = 0; i < options.inputs.size(); ++i) {
         const OutputFormat* format;
-        std::string output;
         if (options.output == "-") {
-            output = "-";
             format = format_name.empty() ? &StreamFormat() : FormatByName(format_name);
         } else if (options.output.empty() || IsDirectory(options.output)) {
             format = format_name.empty() ? &DefaultFormat() : FormatByName(format_name);
-            std::string named = ReplaceExtension(input, format->extension);
-            output = options.output.empty() ? named : options.output + "/" + BaseName(named);
         } else {
-            output = options.output;
-            format = format_name.empty() ? FormatByExtension(LowerExtension(output)) : FormatByName(format_name);
+            format = format_name.empty() ? FormatByExtension(LowerExtension(options.output)) : FormatByName(format_name);
         }
-        batch.outputs.push_back(output);
+        batch.outputs.push_back(PlannedOutput(options, i, format->extension));
         batch.formats.push_back(format);
     }
+    std::string why;
+    // Refused before anything is written: a usage error.
+    if (!OutputsApart(options, batch.outputs, &why)) return SayUsage("decode", why);
+    if (!MakeOutputFolders(options, batch.outputs, &why)) {
+        fprintf(stderr, "wpg: %s\n", why.c_str());
+        return 1;
+    }
+    const ModuleList* modules = LoadModulesOrSay();
+    if (modules == nullptr) return 1;
+    batch.modules = modules;
     batch.threads_per_file = ThreadsPerFile(options);
-    size_t failures = RunBatch(options.inputs, options.jobs, DecodeOne, &batch);
-    PrintSummary("decoded", options.inputs.size(), failures);
-    return failures == 0 ? 0 : 1;
+    const BatchCount count = RunBatch(options, &batch.outputs, DecodeOne, &batch);
+    PrintSummary("decoded", options.inputs.size(), count.failures, count.skipped);
+    return count.failures == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "hosts/wpg/cli/file_record.h"
 #include "hosts/wpg/cli/report.h"
 #include "hosts/wpg/image/png_out.h"
 #include "hosts/wpg/io/buffered_writer.h"
@@ -15,6 +16,24 @@
 
 namespace {
 
+// Row y composited over a colour that lets some light through: straight RGBA, as the PNG holds it.
+void RowOverSeeThrough(const SvgRender& render, int32_t y, int32_t width, const uint8_t color[3], uint8_t alpha,
+                       uint8_t* row) {
+    render.RowRgba(y, row);
+    for (int32_t x = 0; x < width; ++x) {
+        uint8_t* p = row + (size_t)x * 4;
+        const uint32_t a = p[3], under = (uint32_t)alpha * (255 - a);  // both in 255ths squared
+        const uint32_t total = a * 255 + under;
+        for (int c = 0; c < 3; ++c) p[c] = total == 0 ? 0 : (uint8_t)((p[c] * a * 255 + color[c] * under + total / 2) / total);
+        p[3] = (uint8_t)((total + 127) / 255);
+    }
+}
+
+// A see-through background on a picture with no alpha (PPM): its colour over white.
+void OverWhite(const uint8_t color[3], uint8_t alpha, uint8_t out[3]) {
+    for (int c = 0; c < 3; ++c) out[c] = (uint8_t)((color[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
 bool WriteRendered(const SvgRender& render, const RenderSize& size, DrawingForm form,
                    const DrawingDecode& how, BufferedWriter* writer, std::string* why) {
     const DrawingOptions& options = *how.options;
@@ -22,8 +41,8 @@ bool WriteRendered(const SvgRender& render, const RenderSize& size, DrawingForm 
         const std::string header = "P6\n" + std::to_string(size.width) + " " + std::to_string(size.height) + "\n255\n";
         if (!writer->Write(header.data(), header.size())) return *why = DescribeWriteError(writer->error()), false;
         // Flattened on white unless --background names another color.
-        const uint8_t white[3] = {255, 255, 255};
-        const uint8_t* color = options.background ? options.background_color : white;
+        uint8_t color[3] = {255, 255, 255};
+        if (options.background) OverWhite(options.background_color, options.background_alpha, color);
         for (int32_t y = 0; y < size.height; ++y) {
             uint8_t* to = writer->Reserve((size_t)size.width * 3);
             if (to == nullptr) return *why = DescribeWriteError(writer->error()), false;
@@ -36,15 +55,18 @@ bool WriteRendered(const SvgRender& render, const RenderSize& size, DrawingForm 
     PngPicture picture;
     picture.width = size.width;
     picture.height = size.height;
-    picture.channels = options.background ? 3 : 4;
+    const bool opaque = options.background && options.background_alpha == 255;
+    picture.channels = opaque ? 3 : 4;
     picture.x_dpi = size.x_dpi;
     picture.y_dpi = size.y_dpi;
     picture.threads = how.threads;
     std::vector<uint8_t> row((size_t)size.width * 4);
     bool ok = png.Start(writer, picture);
     for (int32_t y = 0; ok && y < size.height; ++y) {
-        if (options.background) {
+        if (opaque) {
             render.RowOver(y, options.background_color, row.data());
+        } else if (options.background) {
+            RowOverSeeThrough(render, y, size.width, options.background_color, options.background_alpha, row.data());
         } else {
             render.RowRgba(y, row.data());
         }
@@ -129,7 +151,7 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
         ok = false;
         why = DescribeWriteError(writer.error());
     }
-    if (ok && output != "-" && !temporary.Commit(&why)) ok = false;
+    if (ok && output != "-" && !CommitOutput(&temporary, output, &why)) ok = false;
     if (!ok) {
         writer.Wait();
         temporary.Abandon();

@@ -32,6 +32,7 @@ bool SummarizeDrawing(const std::string& path, DrawingSummary* summary) {
     summary->height_inches = DrawingHeightInches(drawing);
     summary->objects = DrawnObjectCount(drawing);
     summary->unknown_records = drawing.unknown_records;
+    summary->cut_short = drawing.cut_short;
     return true;
 }
 
@@ -46,7 +47,7 @@ std::string DrawingJson(const std::string& file, const DrawingSummary& s) {
              ", \"kind\": \"drawing\", \"version\": %d, \"width_inches\": %.4g, \"height_inches\": %.4g, \"objects\": %zu, "
              "\"unknown_records\": {",
              s.version, s.width_inches, s.height_inches, s.objects);
-    std::string line = "{\"file\": " + file + text;
+    std::string line = "{" + file + text;
     for (size_t i = 0; i < s.unknown_records.size(); ++i) {
         snprintf(text, sizeof text, "%s\"0x%02X\": %u", i > 0 ? ", " : "", s.unknown_records[i].first,
                  s.unknown_records[i].second);

@@ -18,6 +18,7 @@ struct DrawingSummary {
     double width_inches = 0, height_inches = 0;
     size_t objects = 0;  // objects that draw, group markers left out
     std::vector<std::pair<uint32_t, uint32_t>> unknown_records;  // (type, count) the reader passed over
+    bool cut_short = false;  // the file ends before what its records claim
     std::string refusal;  // not a drawing: why the reader refused the file, empty when it did not
 };
 
@@ -29,7 +30,7 @@ bool SummarizeDrawing(const std::string& path, DrawingSummary* summary);
 // says more than the modules' words; empty when path is no vector drawing or nothing was refused.
 std::string RefusedDrawingCause(const std::string& path, const std::string& refusal);
 
-// One JSON object (no newline); file is already a JSON string.
+// One JSON object (no newline); file is its JSON field ("file": "...").
 std::string DrawingJson(const std::string& file, const DrawingSummary& summary);
 // A row of the raster table's nine columns: the page in inches as width and height, "-" for
 // what a drawing has not.

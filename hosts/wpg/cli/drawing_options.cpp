@@ -1,17 +1,12 @@
 #include "hosts/wpg/cli/drawing_options.h"
 
+#include "hosts/wpg/cli/css_color.h"
+
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The largest render a side may ask for: cairo's own limit.
 const long kMostPixelsASide = 32767;
@@ -26,41 +21,18 @@ bool ParseSide(const char* text, int32_t* pixels) {
 
 }  // namespace
 
-bool ParseColor(const std::string& text, uint8_t rgb[3]) {
-    static const struct {
-        const char* name;
-        uint8_t rgb[3];
-    } kNames[] = {{"white", {255, 255, 255}}, {"black", {0, 0, 0}}, {"gray", {128, 128, 128}},
-                  {"red", {255, 0, 0}}, {"green", {0, 128, 0}}, {"blue", {0, 0, 255}}};
-    for (const auto& named : kNames) {
-        if (text == named.name) return memcpy(rgb, named.rgb, 3), true;
-    }
-    if (text.empty() || text[0] != '#' || (text.size() != 4 && text.size() != 7)) return false;
-    const size_t per = text.size() == 4 ? 1 : 2;
-    for (size_t i = 0; i < 3; ++i) {
-        int value = 0;
-        for (size_t k = 0; k < per; ++k) {
-            const int digit = HexDigit(text[1 + i * per + k]);
-            if (digit < 0) return false;
-            value = value * 16 + digit;
-        }
-        rgb[i] = (uint8_t)(per == 1 ? value * 17 : value);
-    }
-    return true;
-}
-
-bool IsDrawingFlag(const std::string& arg) { return arg == "--bitmap"; }
-
-bool IsDrawingOption(const std::string& arg) {
-    return IsDrawingFlag(arg) || arg == "--dpi" || arg == "--width" || arg == "--height" || arg == "--background";
-}
-
 bool TakeDrawingOption(const std::string& arg, const char* value, DrawingOptions* options, std::string* usage) {
     if (arg == "--bitmap") return options->bitmap = true, true;
     if (arg == "--background") {
-        options->background = value != nullptr && ParseColor(value, options->background_color);
-        if (!options->background) *usage = "--background takes #rgb, #rrggbb, white, black, gray, red, green or blue";
-        return options->background;
+        uint8_t rgba[4];
+        if (value == nullptr || !ParseCssColor(value, rgba)) {
+            *usage = "--background takes a CSS colour: a name, #rgb, #rgba, #rrggbb, #rrggbbaa, rgb() or rgba()";
+            return false;
+        }
+        memcpy(options->background_color, rgba, 3);
+        options->background_alpha = rgba[3];
+        options->background = true;
+        return true;
     }
     if (arg == "--dpi") {
         char* end = nullptr;

@@ -1,6 +1,7 @@
-// The options of wpg decode for drawings: the render's size (--dpi, --width, --height), the
-// color it is flattened on (--background), and --bitmap, which takes a drawing's placed bitmap
-// through the modules as before instead of its page.
+// The options of wpg decode for drawings: the render's size (--dpi, --width, --height; the
+// last two scale a raster too, raster_scale.h), the CSS colour it is flattened on
+// (--background, css_color.h), and --bitmap, which takes a drawing's placed bitmap through the
+// modules as before instead of its page.
 #ifndef WPG_HOSTS_WPG_CLI_DRAWING_OPTIONS_H
 #define WPG_HOSTS_WPG_CLI_DRAWING_OPTIONS_H
 
@@ -13,17 +14,12 @@ struct DrawingOptions {
     int32_t width = 0, height = 0;  // pixels; 0 takes it from the other one or from dpi
     bool background = false;        // PNG: flattened on background_color; PPM always is (white)
     uint8_t background_color[3] = {255, 255, 255};
+    uint8_t background_alpha = 255;  // below 255 the PNG stays RGBA, over a see-through colour
     bool bitmap = false;
 };
 
-// Whether arg is one of these options; flags take no value.
-bool IsDrawingOption(const std::string& arg);
-bool IsDrawingFlag(const std::string& arg);
 // Takes the option's value (null for a flag); false with *usage saying what it takes.
 bool TakeDrawingOption(const std::string& arg, const char* value, DrawingOptions* options,
                        std::string* usage);
-
-// A color: #rgb, #rrggbb or one of white, black, gray, red, green, blue; false if none.
-bool ParseColor(const std::string& text, uint8_t rgb[3]);
 
 #endif

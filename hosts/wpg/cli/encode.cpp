@@ -17,6 +17,8 @@
 #include "wpgfilter/result_codes.h"
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/cli/commands.h"
+#include "hosts/wpg/cli/file_record.h"
+#include "hosts/wpg/cli/output_plan.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/paths.h"
 #include "hosts/wpg/image/held_image.h"
@@ -410,14 +412,19 @@ bool EncodeFile(EncodeBatch* batch, size_t index) {
         return fail("the module took " + std::to_string(job.rows_fetched) + " of " +
                     std::to_string(source.height) + " rows");
     }
-    if (!temporary.Commit(&failure)) return fail(failure);
     // Only a file that converts is warned about: one that fails gets its one line. Both reads
-    // see the same warnings; each is told once.
+    // see the same warnings; each is told once. Under --strict they come before its failure.
     std::vector<std::string> warnings;
     CollectWarnings(first, &warnings);
     CollectWarnings(again, &warnings);
     if (translucent) warnings.push_back("has transparency; composited onto white");
-    for (const std::string& warning : warnings) ReportWarning(input, warning);
+    if (StrictMode()) {
+        for (const std::string& warning : warnings) ReportWarning(input, warning);
+    }
+    if (!CommitOutput(&temporary, output, &failure)) return fail(failure);
+    if (!StrictMode()) {
+        for (const std::string& warning : warnings) ReportWarning(input, warning);
+    }
     return true;
 }
 
@@ -447,17 +454,15 @@ int RunEncode(const BatchOptions& options, int depth) {
     batch.module = module;
     batch.options = &options;
     batch.depth = depth;
-    for (const std::string& input : options.inputs) {
-        std::string named = ReplaceExtension(input, ".wpg");
-        if (options.output.empty()) {
-            batch.outputs.push_back(named);
-        } else if (IsDirectory(options.output)) {
-            batch.outputs.push_back(options.output + "/" + BaseName(named));
-        } else {
-            batch.outputs.push_back(options.output);
-        }
+    for (size_t i = 0; i < options.inputs.size(); ++i) batch.outputs.push_back(PlannedOutput(options, i, ".wpg"));
+    std::string why;
+    // Refused before anything is written: a usage error.
+    if (!OutputsApart(options, batch.outputs, &why)) return SayUsage("encode", why);
+    if (!MakeOutputFolders(options, batch.outputs, &why)) {
+        fprintf(stderr, "wpg: %s\n", why.c_str());
+        return 1;
     }
-    size_t failures = RunBatch(options.inputs, options.jobs, EncodeOne, &batch);
-    PrintSummary("encoded", options.inputs.size(), failures);
-    return failures == 0 ? 0 : 1;
+    const BatchCount count = RunBatch(options, &batch.outputs, EncodeOne, &batch);
+    PrintSummary("encoded", options.inputs.size(), count.failures, count.skipped);
+    return count.failures == 0 ? 0 : 1;
 }

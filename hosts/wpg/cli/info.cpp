@@ -1,5 +1,6 @@
 // wpg info: what fltInfo reports for each file, plus the number of colors, which only a load
-// tells; a load that stops at its first row is enough for that.
+// tells; the load runs to the last row, so a file cut short or damaged fails here as it would
+// in decode. JSON lines carry each file's warnings.
 #include <stdio.h>
 #include <string.h>
 
@@ -9,8 +10,10 @@
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/cli/commands.h"
 #include "hosts/wpg/cli/drawing_info.h"
-#include "hosts/wpg/cli/json_string.h"
 #include "hosts/wpg/cli/file_info.h"
+#include "hosts/wpg/cli/file_record.h"
+#include "hosts/wpg/cli/json_text.h"
+#include "wpgfilter/result_codes.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/report.h"
 #include "platform/host/result_words.h"
@@ -27,6 +30,7 @@ struct InfoRow {
     std::string compression;
     std::string failure;
     DrawingSummary drawing;  // kind drawing: the page, not the bitmap
+    std::vector<std::string> warnings;
 };
 
 struct InfoBatch {
@@ -35,9 +39,12 @@ struct InfoBatch {
     std::vector<InfoRow> rows;
 };
 
-int32_t WPG_CALL StopAtFirstRow(HostValue, BitmapDescriptor*, const uint8_t*, int32_t, int32_t,
-                                int32_t, HostValue) {
-    return STOP_FIRST_ROW;
+// Counts the rows in order, as decode takes them.
+int32_t WPG_CALL CountRow(HostValue context, BitmapDescriptor*, const uint8_t*, int32_t, int32_t row_index,
+                          int32_t, HostValue) {
+    int32_t* rows = (int32_t*)context;
+    if (row_index == *rows) ++*rows;
+    return 1;
 }
 
 std::string Narrow(const uint16_t* text, size_t units) {
@@ -46,11 +53,20 @@ std::string Narrow(const uint16_t* text, size_t units) {
     return out;
 }
 
-bool InfoOne(size_t index, void* context) {
-    InfoBatch* batch = (InfoBatch*)context;
+bool InfoFile(InfoBatch* batch, size_t index) {
     const std::string& path = (*batch->inputs)[index];
     InfoRow& row = batch->rows[index];
-    if (SummarizeDrawing(path, &row.drawing)) return row.ok = true;
+    if (SummarizeDrawing(path, &row.drawing)) {
+        RecordFacts(row.drawing.version, "drawing", row.drawing.width_inches, row.drawing.height_inches);
+        row.ok = true;
+        // Listed for what it holds, and failed: the file is not whole.
+        if (row.drawing.cut_short) {
+            row.failure = "cut short: the file ends before what its records claim";
+            ReportFailure(path, row.failure);
+            return false;
+        }
+        return true;
+    }
     const Module* module = QueryInfo(batch->modules, path, &row.info, &row.failure);
     if (module == nullptr) {
         // A vector drawing the reader refused: its reason says more than the modules', as in decode.
@@ -60,17 +76,24 @@ bool InfoOne(size_t index, void* context) {
         return false;
     }
     row.version = module->version;
+    RecordFacts(module->version, "raster", row.info.Width, row.info.Height);
     row.compression = Narrow(row.info.CompressionName, 11);
     HostBitmap target;
     memset(&target, 0, sizeof target);
     target.descriptor.Width = row.info.Width;
     target.descriptor.Height = row.info.Height;
     target.descriptor.BitsPerPixel = row.info.BitsPerPixel;
-    LoadRequest request = RowsLoadRequest(path.c_str(), &target.descriptor, StopAtFirstRow, nullptr, 4096);
+    int32_t rows = 0;
+    LoadRequest request = RowsLoadRequest(path.c_str(), &target.descriptor, CountRow, &rows, 1 << 16);
     int32_t result = module->load(&request);
-    // The colors are installed before any row is decoded, so a damaged first row still tells them.
-    if (target.descriptor.RowLayout != ROW_LAYOUT_TOP_FIRST) {
-        row.failure = FailureCause(DescribeLoadResult(result, false, row.info.BitsPerPixel), result);
+    if (result != RESULT_SUCCESS) {
+        const bool scanned = target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST;
+        row.failure = FailureCause(DescribeLoadResult(result, scanned, row.info.BitsPerPixel), result);
+        ReportFailure(path, row.failure);
+        return false;
+    }
+    if (rows != row.info.Height) {
+        row.failure = "the file delivered " + std::to_string(rows) + " of " + std::to_string(row.info.Height) + " rows";
         ReportFailure(path, row.failure);
         return false;
     }
@@ -79,48 +102,70 @@ bool InfoOne(size_t index, void* context) {
     return true;
 }
 
+// The file's warnings kept for its JSON line, whatever came of it.
+bool InfoOne(size_t index, void* context) {
+    InfoBatch* batch = (InfoBatch*)context;
+    const bool ok = InfoFile(batch, index);
+    if (CurrentRecord() != nullptr) batch->rows[index].warnings = CurrentRecord()->warnings;
+    return ok;
+}
+
+// , "warnings": [...] when there are any.
+std::string WarningsJson(const std::vector<std::string>& warnings) {
+    if (warnings.empty()) return "";
+    std::string list = ", \"warnings\": [";
+    for (size_t i = 0; i < warnings.size(); ++i) list += (i > 0 ? ", " : "") + JsonString(warnings[i]);
+    return list + "]";
+}
+
 }  // namespace
 
-int RunInfo(const std::vector<std::string>& inputs, bool json, int jobs) {
+int RunInfo(const BatchOptions& options, bool json) {
+    const std::vector<std::string>& inputs = options.inputs;
     const ModuleList* modules = LoadModulesOrSay();
     if (modules == nullptr) return 1;
     InfoBatch batch;
     batch.modules = modules;
     batch.inputs = &inputs;
     batch.rows.resize(inputs.size());
-    size_t failures = RunBatch(inputs, jobs, InfoOne, &batch);
+    const size_t failures = RunBatch(options, nullptr, InfoOne, &batch).failures;
 
     if (json) {
         for (size_t i = 0; i < inputs.size(); ++i) {
             const InfoRow& row = batch.rows[i];
+            const std::string name = options.names.empty() ? inputs[i] : options.names[i];
+            const std::string warnings = WarningsJson(row.warnings);
             if (row.ok && row.drawing.is_drawing) {
-                printf("%s\n", DrawingJson(JsonString(inputs[i]), row.drawing).c_str());
+                std::string line = DrawingJson(JsonNameField("file", name), row.drawing);
+                line.insert(line.size() - 1, (row.failure.empty() ? "" : ", \"error\": " + JsonString(row.failure)) + warnings);
+                printf("%s\n", line.c_str());
                 continue;
             }
             if (!row.ok) {
-                printf("{\"file\": %s, \"error\": %s}\n", JsonString(inputs[i]).c_str(),
-                       JsonString(row.failure).c_str());
+                printf("{%s, \"error\": %s%s}\n", JsonNameField("file", name).c_str(), JsonString(row.failure).c_str(),
+                       warnings.c_str());
                 continue;
             }
             const FileInfoRecord& f = row.info;
-            printf("{\"file\": %s, \"version\": %d, \"width\": %d, \"height\": %d, \"depth\": %d, "
+            printf("{%s, \"version\": %d, \"width\": %d, \"height\": %d, \"depth\": %d, "
                    "\"image_size\": %u, \"compression\": %s, \"x_resolution\": %d, \"y_resolution\": %d, "
-                   "\"colors\": %d}\n",
-                   JsonString(inputs[i]).c_str(), row.version, f.Width, f.Height, f.BitsPerPixel, f.ImageSize,
-                   JsonString(row.compression).c_str(), f.XResolution, f.YResolution, row.colors);
+                   "\"colors\": %d%s}\n",
+                   JsonNameField("file", name).c_str(), row.version, f.Width, f.Height, f.BitsPerPixel, f.ImageSize,
+                   JsonString(row.compression).c_str(), f.XResolution, f.YResolution, row.colors, warnings.c_str());
         }
     } else {
         std::vector<std::vector<std::string>> table;
         table.push_back({"FILE", "VERSION", "WIDTH", "HEIGHT", "DEPTH", "IMAGE SIZE", "COMPRESSION", "RESOLUTION", "COLORS"});
         for (size_t i = 0; i < inputs.size(); ++i) {
             const InfoRow& row = batch.rows[i];
+            const std::string& name = options.names.empty() ? inputs[i] : options.names[i];
             if (!row.ok) continue;
             if (row.drawing.is_drawing) {
-                table.push_back(DrawingTableRow(inputs[i], row.drawing));
+                table.push_back(DrawingTableRow(name, row.drawing));
                 continue;
             }
             const FileInfoRecord& f = row.info;
-            table.push_back({inputs[i], std::to_string(row.version), std::to_string(f.Width), std::to_string(f.Height),
+            table.push_back({name, std::to_string(row.version), std::to_string(f.Width), std::to_string(f.Height),
                              std::to_string(f.BitsPerPixel), std::to_string(f.ImageSize), row.compression,
                              std::to_string(f.XResolution) + " x " + std::to_string(f.YResolution) + " dpi",
                              std::to_string(row.colors)});

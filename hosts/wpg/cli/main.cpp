@@ -1,5 +1,8 @@
-// wpg: converts WPG raster images to PNG (or netpbm) and back, through the WPG module loaded
-// at run time. Exit status: 0 when every file converted, 1 when any failed, 2 for usage errors.
+// wpg: converts WPG drawings and bitmaps to SVG, PNG and netpbm and PNG back, through the modules
+// loaded at run time. Exit status: 0 when every file converted, 1 when any failed, 2 for usage errors.
+#include <getopt.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -9,9 +12,14 @@
 
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/cli/commands.h"
+#include "hosts/wpg/cli/cpu_count.h"
+#include "hosts/wpg/cli/file_record.h"
+#include "hosts/wpg/cli/inputs.h"
+#include "hosts/wpg/cli/run_report.h"
 #include "hosts/wpg/cli/drawing_options.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/paths.h"
+#include "hosts/wpg/cli/report.h"
 #include "platform/host/pixel_limit.h"
 #include "hosts/wpg/io/safe_output.h"
 #include "hosts/wpg/io/signals.h"
@@ -21,11 +29,12 @@ namespace {
 const char kMainHelp[] =
     "usage: wpg COMMAND [OPTIONS] FILE...\n"
     "\n"
-    "Converts WPG (WordPerfect Graphics) raster images to PNG and back.\n"
+    "Converts WPG (WordPerfect Graphics) files, drawings and bitmaps alike, to SVG, PNG and\n"
+    "netpbm, and PNG images back to WPG; one file, a list or whole folders (-r).\n"
     "\n"
     "commands:\n"
-    "  info     show width, height, depth, size, compression, resolution and colors\n"
-    "  decode   WPG to PNG (or PPM, PGM, PBM) or SVG\n"
+    "  info     check each file whole and show its size, depth, compression, resolution, colors\n"
+    "  decode   WPG to PNG, SVG or netpbm (PPM, PGM, PBM)\n"
     "  encode   PNG to WPG\n"
     "\n"
     "  wpg COMMAND --help    options of a command\n"
@@ -33,24 +42,42 @@ const char kMainHelp[] =
     "\n"
     "exit status: 0 every file converted, 1 some file failed, 2 usage error\n";
 
+// What every command takes: its inputs and the run over them.
+#define WPG_RUN_OPTIONS                                                                              \
+    "  -r, --recursive\n"                                                                            \
+    "             take the files under each folder given (by extension, names sorted); in an\n"    \
+    "             output folder each output keeps its input's relative path\n"                     \
+    "  --files-from LIST\n"                                                                          \
+    "             inputs also from LIST, one a line (-: standard input); FILE - reads\n"            \
+    "             one file from standard input\n"                                                   \
+    "  -j, --jobs N  convert N files at once (default: the CPUs this process may use)\n"            \
+    "  --report FILE.jsonl\n"                                                                        \
+    "             append one JSON line per input: path, size, sha256, version, kind, page,\n"       \
+    "             outputs, warnings, result, time, seconds; whole lines even if killed\n"        \
+    "  --strict   a warning fails its file (and nothing is written for it)\n"
+
 const char kInfoHelp[] =
-    "usage: wpg info [--json] [-j N] FILE.wpg...\n"
+    "usage: wpg info [--json] [-r] [--files-from LIST] [-j N] [--report FILE] [--strict] FILE.wpg...\n"
     "\n"
-    "Shows for each WPG file its width, height, depth (bits per pixel), uncompressed image\n"
-    "size, compression, resolution and number of colors, as an aligned table.\n"
+    "Reads each WPG file whole and shows its width, height, depth (bits per pixel),\n"
+    "uncompressed image size, compression, resolution and number of colors (a drawing: its\n"
+    "page and objects), as an aligned table. A file cut short or damaged fails (exit 1).\n"
     "\n"
-    "  --json     one JSON object per file and line instead of the table\n"
-    "  -j N       read N files at once\n";
+    "  --json     one JSON object per file and line instead of the table, with its warnings\n"
+    WPG_RUN_OPTIONS;
 
 const char kDecodeHelp[] =
-    "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm|svg] [--max-pixels N] [-j N]\n"
+    "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm|svg] [--max-pixels N]\n"
     "                  [--threads N] [--dpi N | --width N | --height N] [--background COLOR]\n"
-    "                  [--bitmap] FILE.wpg...\n"
+    "                  [--bitmap] [-r] [--files-from LIST] [--skip-existing] [-j N]\n"
+    "                  [--report FILE] [--strict] FILE.wpg...\n"
     "\n"
     "Converts WPG files to palette PNGs at the file's own depth (1, 4 or 8 bits) with the\n"
-    "file's colors and resolution. Without -o each output lies beside its input.\n"
+    "file's colors and resolution. Without -o each output lies beside its input. Two inputs\n"
+    "that would write the same output refuse the run before anything is written.\n"
     "\n"
-    "  -o OUT     output file for a single input; its extension picks the format:\n"
+    "  -o, --output OUT\n"
+    "             output file for a single input; its extension picks the format:\n"
     "             .png, .ppm, .pgm (gray palettes only), .pbm (1-bit images only)\n"
     "  -o DIR     folder for the outputs (it must exist)\n"
     "  -o -       write to standard output (netpbm; PPM unless --format says otherwise)\n"
@@ -58,26 +85,32 @@ const char kDecodeHelp[] =
     "  --max-pixels N\n"
     "             refuse images of more than N pixels (default 268435456, which is\n"
     "             16384 x 16384; 0: up to 65535 x 65535)\n"
-    "  -j N       convert N files at once\n"
-    "  --threads N  compress each PNG on at most N threads (default: the cores, shared among\n"
+    "  --threads N  compress each PNG on at most N threads (default: the CPUs, shared among\n"
     "             the files converted at once); the PNG is the same bytes whatever N\n"
+    "  --width N, --height N\n"
+    "             the output's size in pixels; one alone keeps the proportions. A bitmap is\n"
+    "             scaled by nearest neighbour, keeping its depth and colors\n"
+    "  --skip-existing\n"
+    "             pass over an input whose output is there (outputs appear only complete),\n"
+    "             to resume a run that was stopped\n"
+    WPG_RUN_OPTIONS
     "\n"
     "A drawing (vector shapes, text, placed bitmaps) becomes its page: SVG (-o x.svg or\n"
     "--format svg), or PNG or PPM rendered from that SVG. PNG is RGBA on a transparent page,\n"
     "PPM is flattened on white. As SVG, a raster file is a page of its bitmap alone, placed\n"
     "as the file places it and embedded as the PNG decode writes.\n"
     "  --dpi N    pixels per inch of the page (default 96)\n"
-    "  --width N, --height N\n"
-    "             the render's size in pixels; one alone keeps the page's proportions\n"
     "  --background COLOR\n"
-    "             flatten the PNG on COLOR (#rgb, #rrggbb, white, black, gray, red, green, blue)\n"
+    "             flatten the PNG on a CSS colour: a name (white, navy ...), #rgb, #rgba,\n"
+    "             #rrggbb, #rrggbbaa, rgb(), rgba(); a see-through one keeps the PNG RGBA\n"
     "  --bitmap   the drawing's placed bitmap alone, at its own pixels, instead of the page\n"
     "\n"
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
 
 const char kEncodeHelp[] =
-    "usage: wpg encode [-o OUT | -o DIR] [--depth 1|4|8] [--max-pixels N] [-j N] FILE.png...\n"
+    "usage: wpg encode [-o OUT | -o DIR] [--depth 1|4|8] [--max-pixels N] [-r] [--files-from LIST]\n"
+    "                  [--skip-existing] [-j N] [--report FILE] [--strict] FILE.png...\n"
     "\n"
     "Converts PNG files (palette, gray or RGB, with or without alpha) to WPG files.\n"
     "A palette PNG keeps its bit depth (2 becomes 4); gray and RGB images get the smallest\n"
@@ -85,21 +118,21 @@ const char kEncodeHelp[] =
     "more colors than the depth holds are refused; colors are never reduced. Alpha is\n"
     "composited onto white, with a warning. The resolution comes from the PNG's pHYs.\n"
     "\n"
-    "  -o OUT     output file for a single input\n"
+    "  -o, --output OUT\n"
+    "             output file for a single input\n"
     "  -o DIR     folder for the outputs (it must exist)\n"
     "  --depth D  bits per pixel of the WPG file: 1, 4 or 8\n"
     "  --max-pixels N\n"
     "             refuse images of more than N pixels (default 268435456, which is\n"
     "             16384 x 16384; 0: up to 65535 x 65535)\n"
-    "  -j N       convert N files at once\n"
+    "  --skip-existing\n"
+    "             pass over an input whose output is there, to resume a stopped run\n"
+    WPG_RUN_OPTIONS
     "\n"
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
 
-int Usage(const std::string& message, const char* help) {
-    fprintf(stderr, "wpg: %s\n\n%s", message.c_str(), help);
-    return 2;
-}
+int Usage(const std::string& command, const std::string& message) { return SayUsage(command, message); }
 
 bool ParseCount(const char* text, int* value) {
     char* end = nullptr;
@@ -109,10 +142,50 @@ bool ParseCount(const char* text, int* value) {
     return true;
 }
 
+// Long options without a short form.
+enum {
+    OPT_JSON = 1000, OPT_MAX_PIXELS, OPT_FORMAT, OPT_THREADS, OPT_DPI, OPT_WIDTH, OPT_HEIGHT, OPT_BACKGROUND,
+    OPT_BITMAP, OPT_DEPTH, OPT_FILES_FROM, OPT_SKIP_EXISTING, OPT_REPORT, OPT_STRICT,
+};
+
+// Which commands take an option: i(nfo), d(ecode), e(ncode).
+struct CommandOption {
+    option long_form;
+    const char* commands;
+};
+
+const CommandOption kOptions[] = {
+    {{"help", no_argument, nullptr, 'h'}, "ide"},
+    {{"jobs", required_argument, nullptr, 'j'}, "ide"},
+    {{"recursive", no_argument, nullptr, 'r'}, "ide"},
+    {{"files-from", required_argument, nullptr, OPT_FILES_FROM}, "ide"},
+    {{"report", required_argument, nullptr, OPT_REPORT}, "ide"},
+    {{"strict", no_argument, nullptr, OPT_STRICT}, "ide"},
+    {{"json", no_argument, nullptr, OPT_JSON}, "i"},
+    {{"output", required_argument, nullptr, 'o'}, "de"},
+    {{"max-pixels", required_argument, nullptr, OPT_MAX_PIXELS}, "de"},
+    {{"skip-existing", no_argument, nullptr, OPT_SKIP_EXISTING}, "de"},
+    {{"format", required_argument, nullptr, OPT_FORMAT}, "d"},
+    {{"threads", required_argument, nullptr, OPT_THREADS}, "d"},
+    {{"dpi", required_argument, nullptr, OPT_DPI}, "d"},
+    {{"width", required_argument, nullptr, OPT_WIDTH}, "d"},
+    {{"height", required_argument, nullptr, OPT_HEIGHT}, "d"},
+    {{"background", required_argument, nullptr, OPT_BACKGROUND}, "d"},
+    {{"bitmap", no_argument, nullptr, OPT_BITMAP}, "d"},
+    {{"depth", required_argument, nullptr, OPT_DEPTH}, "e"},
+};
+
+// The name the user typed for the option getopt just stopped at.
+std::string OptionWord(char** argv, int index) {
+    std::string word = index >= 0 && argv[index] != nullptr ? argv[index] : "?";
+    const size_t equals = word.find('=');
+    return word.compare(0, 2, "--") == 0 && equals != std::string::npos ? word.substr(0, equals) : word;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage("no command given", kMainHelp);
+    if (argc < 2) return Usage("", "no command given");
     const std::string command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
         const char* help = kMainHelp;
@@ -130,88 +203,129 @@ int main(int argc, char** argv) {
     }
     const char* help = command == "info" ? kInfoHelp : command == "decode" ? kDecodeHelp
                      : command == "encode" ? kEncodeHelp : nullptr;
-    if (help == nullptr) return Usage("unknown command '" + command + "'", kMainHelp);
+    if (help == nullptr) return Usage("", "unknown command '" + command + "'");
+    const char letter = command[0];
+
+    std::vector<option> longs;
+    for (const CommandOption& known : kOptions) {
+        if (strchr(known.commands, letter) != nullptr) longs.push_back(known.long_form);
+    }
+    longs.push_back(option{nullptr, 0, nullptr, 0});
+    const char* shorts = letter == 'i' ? ":hj:r" : ":hj:ro:";
 
     BatchOptions options;
-    bool json = false;
-    std::string format;
+    options.jobs = UsableCpus();
+    InputRequest inputs;
+    inputs.extension = letter == 'e' ? ".png" : ".wpg";
+    bool json = false, strict = false;
+    std::string format, report;
     int depth = 0;
-    bool options_done = false;
-    for (int i = 2; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)name;
-            return argv[++i];
-        };
-        if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.inputs.push_back(arg);
-        } else if (arg == "--") {
-            options_done = true;
-        } else if (arg == "--help" || arg == "-h") {
+    // getopt sees the command as its program name, and puts the files after the options.
+    int count = argc - 1;
+    char** args = argv + 1;
+    opterr = 0;
+    for (;;) {
+        const int previous = optind;
+        const int opt = getopt_long(count, args, shorts, longs.data(), nullptr);
+        if (opt == -1) break;
+        const std::string word = OptionWord(args, optind - 1 >= previous ? optind - 1 : previous);
+        std::string usage;
+        switch (opt) {
+        case 'h':
             fputs(help, stdout);
             return 0;
-        } else if (arg == "-j" || arg == "--jobs") {
-            const char* text = value("-j");
-            if (text == nullptr || !ParseCount(text, &options.jobs)) {
-                return Usage("-j needs a number of files from 1 to 256", help);
-            }
-        } else if (arg.compare(0, 2, "-j") == 0 && arg.size() > 2) {
-            if (!ParseCount(arg.c_str() + 2, &options.jobs)) return Usage("-j needs a number of files from 1 to 256", help);
-        } else if (command == "info" && arg == "--json") {
-            json = true;
-        } else if (command != "info" && (arg == "-o" || arg == "--output")) {
-            const char* text = value("-o");
-            if (text == nullptr || *text == '\0') return Usage("-o needs a file or folder", help);
-            options.output = text;
-        } else if (command != "info" && arg == "--max-pixels") {
+        case 'j':
+            if (!ParseCount(optarg, &options.jobs)) return Usage(command, "-j needs a number of files from 1 to 256");
+            break;
+        case 'r': inputs.recursive = options.recursive = true; break;
+        case OPT_FILES_FROM: inputs.files_from = optarg; break;
+        case OPT_REPORT: report = optarg; break;
+        case OPT_STRICT: strict = true; break;
+        case OPT_JSON: json = true; break;
+        case OPT_SKIP_EXISTING: options.skip_existing = true; break;
+        case 'o':
+            if (*optarg == '\0') return Usage(command, "-o needs a file or folder");
+            options.output = optarg;
+            break;
+        case OPT_MAX_PIXELS:
             // The pixel limit of decode and encode (pixel_limit.h).
-            if (!ParseMaxPixels(value("--max-pixels"), &options.max_pixels)) {
-                return Usage("--max-pixels needs a number of pixels (0: up to 65535 x 65535)", help);
+            if (!ParseMaxPixels(optarg, &options.max_pixels)) {
+                return Usage(command, "--max-pixels needs a number of pixels (0: up to 65535 x 65535)");
             }
-        } else if (command == "decode" && arg == "--format") {
-            const char* text = value("--format");
-            if (text == nullptr || FormatByName(text) == nullptr) {
-                return Usage("--format takes " + FormatNames(), help);
+            break;
+        case OPT_FORMAT:
+            if (FormatByName(optarg) == nullptr) return Usage(command, "--format takes " + FormatNames());
+            format = optarg;
+            break;
+        case OPT_THREADS:
+            if (!ParseCount(optarg, &options.threads)) return Usage(command, "--threads needs a number of threads from 1 to 256");
+            break;
+        case OPT_DPI: case OPT_WIDTH: case OPT_HEIGHT: case OPT_BACKGROUND: case OPT_BITMAP: {
+            const char* name = opt == OPT_DPI ? "--dpi" : opt == OPT_WIDTH ? "--width" : opt == OPT_HEIGHT ? "--height"
+                             : opt == OPT_BACKGROUND ? "--background" : "--bitmap";
+            if (!TakeDrawingOption(name, opt == OPT_BITMAP ? nullptr : optarg, &options.drawing, &usage)) {
+                return Usage(command, usage);
             }
-            format = text;
-        } else if (command == "decode" && arg == "--threads") {
-            const char* text = value("--threads");
-            if (text == nullptr || !ParseCount(text, &options.threads)) {
-                return Usage("--threads needs a number of threads from 1 to 256", help);
-            }
-        } else if (command == "decode" && IsDrawingOption(arg)) {
-            std::string usage;
-            const char* text = IsDrawingFlag(arg) ? nullptr : value(arg.c_str());
-            if (!TakeDrawingOption(arg, text, &options.drawing, &usage)) return Usage(usage, help);
-        } else if (command == "encode" && arg == "--depth") {
-            const char* text = value("--depth");
-            std::string d = text != nullptr ? text : "";
-            if (d != "1" && d != "4" && d != "8") return Usage("--depth takes 1, 4 or 8", help);
+            break;
+        }
+        case OPT_DEPTH: {
+            const std::string d = optarg;
+            if (d != "1" && d != "4" && d != "8") return Usage(command, "--depth takes 1, 4 or 8");
             depth = atoi(d.c_str());
-        } else {
-            return Usage("unknown option '" + arg + "' for " + command, help);
+            break;
+        }
+        case ':':
+            return Usage(command, word + " needs a value");
+        default:
+            if (optopt != 0 && word.compare(0, 2, "--") != 0) return Usage(command, std::string("unknown option '-") + (char)optopt + "'");
+            return Usage(command, "unknown option '" + word + "'");
         }
     }
-    if (options.inputs.empty()) return Usage("no input files", help);
+    for (int i = optind; i < count; ++i) inputs.arguments.push_back(args[i]);
+    if (inputs.arguments.empty() && inputs.files_from.empty()) return Usage(command, "no input files");
+
+    InputList gathered;
+    std::string why;
+    if (!GatherInputs(inputs, &gathered, &why)) return Usage(command, why);
+    if (gathered.paths.empty()) return Usage(command, "no input files (none found under the folders given)");
+    options.inputs = gathered.paths;
+    options.relative = gathered.relative;
+    for (size_t i = 0; i < gathered.paths.size(); ++i) {
+        options.names.push_back(gathered.relative[i] == "-" ? "-" : gathered.paths[i]);
+    }
 
     if (command != "info") {
         const std::string& out = options.output;
         const bool folder = !out.empty() && out != "-" && IsDirectory(out);
-        if (out == "-" && command == "encode") return Usage("encode writes files only; -o - is for decode", help);
-        if (out == "-" && format == "png") return Usage("standard output takes netpbm or SVG only (ppm, pgm, pbm, svg)", help);
-        if (out == "-" && options.inputs.size() > 1) return Usage("-o - takes a single input", help);
+        bool from_stdin = false;
+        for (const std::string& name : options.names) from_stdin = from_stdin || name == "-";
+        if (out == "-" && command == "encode") return Usage(command, "encode writes files only; -o - is for decode");
+        if (out == "-" && format == "png") return Usage(command, "standard output takes netpbm or SVG only (ppm, pgm, pbm, svg)");
+        if (out == "-" && options.inputs.size() > 1) return Usage(command, "-o - takes a single input");
+        if (from_stdin && (out.empty() || folder)) return Usage(command, "standard input needs -o FILE or -o - to name its output");
         if (!out.empty() && out != "-" && !folder) {
-            if (out.back() == '/') return Usage("no such folder: " + out, help);
-            if (options.inputs.size() > 1) {
-                return Usage("several inputs need -o to name an existing folder, not " + out, help);
-            }
+            if (out.back() == '/') return Usage(command, "no such folder: " + out);
+            if (options.inputs.size() > 1) return Usage(command, "several inputs need -o to name an existing folder, not " + out);
+        }
+        if (options.recursive && !out.empty() && !folder && out != "-" && options.inputs.size() > 1) {
+            return Usage(command, "-r needs -o to name an existing folder");
         }
     }
+    if (!report.empty() && !OpenRunReport(report, &why)) {
+        fprintf(stderr, "wpg: %s\n", why.c_str());
+        return 1;
+    }
+    SetStrict(strict);
 
     RememberCreationMask();
     InstallSignalHandlers();
-    if (command == "info") return RunInfo(options.inputs, json, options.jobs);
-    if (command == "decode") return RunDecode(options, format);
-    return RunEncode(options, depth);
+    if (!StandardInputCopy().empty()) {
+        sigset_t previous;
+        BlockStopSignals(&previous);
+        RegisterTemporary(StandardInputCopy());
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    const int status = command == "info" ? RunInfo(options, json)
+                     : command == "decode" ? RunDecode(options, format) : RunEncode(options, depth);
+    return status == 0 && RunReportFailed() ? 1 : status;
 }

@@ -7,16 +7,23 @@
 
 #include <string>
 
-// "wpg: FILE: WHAT", safe to call from every thread of a batch.
+// "wpg: FILE: WHAT", safe to call from every thread of a batch; each is kept in the thread's
+// current record (file_record.h). SayLine keeps nothing.
+void SayLine(const std::string& file, const std::string& what);
 void ReportFailure(const std::string& file, const std::string& what);
 void ReportWarning(const std::string& file, const std::string& what);
 
-// "[done/total] current", redrawn in place.
+// "[####....] done/total N% ETA m:ss current", redrawn in place.
 void ProgressStart(size_t total);
 void ProgressFile(size_t done, const std::string& current);
 void ProgressEnd();
 
-// "decoded 3 of 4 files, 1 failed"; nothing for a single file.
-void PrintSummary(const char* verb, size_t total, size_t failures);
+// A usage error: "wpg COMMAND: MESSAGE" and the hint where the options are told; returns 2,
+// the exit status of usage errors.
+int SayUsage(const std::string& command, const std::string& message);
+
+// "decoded 3 of 4 files, 1 failed, 2 skipped" (skipped: --skip-existing found their outputs,
+// counted among the done); nothing for a single file.
+void PrintSummary(const char* verb, size_t total, size_t failures, size_t skipped = 0);
 
 #endif
