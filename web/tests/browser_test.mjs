@@ -28,7 +28,9 @@ for (const folder of ['drawings', 'wpg2', 'wpg2/real', 'producers', 'documents']
   if (!existsSync(dir)) continue;
   for (const name of readdirSync(dir)) if (/\.(wpg|shw|wpd)$/i.test(name)) inputs.push(join(dir, name));
 }
-for (const name of readdirSync(join(root, 'samples'))) inputs.push(join(root, 'samples', name));
+for (const folder of ['samples', 'samples/drawings']) {
+  for (const name of readdirSync(join(root, folder))) if (/\.wpg$/i.test(name)) inputs.push(join(root, folder, name));
+}
 if (!existsSync(shared)) console.log('SKIPPED: ../shared/samples not found; the repository samples only');
 
 const browser = await puppeteer.launch({
