@@ -9,6 +9,7 @@
 
 #include "hosts/wpg/image/png_out.h"
 #include "hosts/wpg/io/buffered_writer.h"
+#include "platform/drawing/rgb_bitmap.h"
 #include "platform/host/host_bitmap.h"
 #include "platform/host/pixel_limit.h"
 #include "platform/host/result_words.h"
@@ -121,11 +122,49 @@ const Module* QueryMemoryFile(const ModuleList* modules, const std::string& name
     return accepted;
 }
 
+// A 24-bit bitmap as an RGB PNG at its own resolution.
+bool WriteRgbPng(const RgbBitmap& bitmap, BufferedWriter* writer, std::string* why) {
+    PngOutput png;
+    PngPicture picture;
+    picture.width = bitmap.width;
+    picture.height = bitmap.height;
+    picture.channels = 3;
+    picture.x_dpi = bitmap.x_dpi;
+    picture.y_dpi = bitmap.y_dpi;
+    const size_t stride = (size_t)bitmap.width * 3;
+    bool ok = png.Start(writer, picture);
+    for (int32_t y = 0; ok && y < bitmap.height; ++y) ok = png.Row(bitmap.pixels.data() + (size_t)y * stride);
+    ok = ok && png.End() && writer->Flush();
+    if (!ok) *why = "PNG writer: " + png.error();
+    return ok;
+}
+
+bool RgbPlacedBitmapPng(const std::vector<uint8_t>& file, uint64_t max_pixels, std::string* png, std::string* why) {
+    RgbBitmap bitmap;
+    if (!DecodeRgbBitmap(file.data(), file.size(), max_pixels, &bitmap, why)) return false;
+    const int fd = memfd_create("wpg-placed-bitmap", MFD_CLOEXEC);
+    if (fd < 0) return *why = "cannot make a memory file for its PNG", false;
+    bool ok;
+    {
+        BufferedWriter writer(fd);
+        ok = WriteRgbPng(bitmap, &writer, why);
+        if (!ok) writer.Wait();
+    }
+    if (ok && !ReadBack(fd, png)) {
+        ok = false;
+        *why = "cannot read its PNG back";
+    }
+    close(fd);
+    return ok;
+}
+
 }  // namespace
 
 bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
                      std::string* png, std::string* why) {
     if (file.size() >= ((size_t)1 << 31)) return *why = "the bitmap is larger than 2 GB", false;
+    // The modules deliver palette rows only: a 24-bit bitmap is decoded here.
+    if (HoldsRgbBitmap(file.data(), file.size())) return RgbPlacedBitmapPng(file, max_pixels, png, why);
     MemoryFile memory(file);
     if (!memory.added) return *why = "out of memory", false;
     FileInfoRecord info;

@@ -1,0 +1,115 @@
+#include "platform/drawing/rgb_bitmap.h"
+
+#include <string.h>
+
+#include "drawing/byte_cursor.h"
+#include "format/wpg_records.h"
+#include "modules/wpg2/row_decoder.h"
+#include "platform/host/pixel_limit.h"
+#include "wpgfilter/result_codes.h"
+
+namespace {
+
+// Version 2 record types the decode reads: the Bitmap record that places the data (its last four
+// bytes are the resolution, 16 bits each) and the bitmap data (width, height, depth code,
+// compression, then the rows).
+enum { V2_BITMAP = 0x1B, V2_BITMAP_DATA = 0x0E, V2_END = 0x02 };
+enum { BITMAP_FIELDS = 6, RESOLUTION_BYTES = 4, RGB_BYTES = 3 };
+enum { COMPRESSION_NONE = 0, COMPRESSION_RUN_LENGTH = 1 };
+
+struct DataRecord {
+    uint32_t width = 0, height = 0, depth_code = 0, compression = 0;
+    const uint8_t* rows = nullptr;
+    size_t row_bytes = 0;
+    uint16_t x_dpi = 0, y_dpi = 0;
+};
+
+// Walks the records to the first bitmap data record; false when none is whole before the end.
+bool FindDataRecord(const uint8_t* bytes, size_t size, DataRecord* record) {
+    const WpgHeader header = ReadWpgHeader(bytes, size);
+    if (header.signature != WPG_SIGNATURE_WPG || !header.complete || header.version != 2 ||
+        header.first_record < 16 || header.first_record > size) {
+        return false;
+    }
+    ByteCursor c = MakeCursor(bytes, size);
+    CursorSeek(&c, (size_t)header.first_record);
+    while (c.ok && CursorLeft(c) > 0) {
+        CursorU8(&c);  // class
+        const uint8_t type = CursorU8(&c);
+        CursorVariable(&c);  // extension
+        const uint32_t length = CursorVariable(&c);
+        ByteCursor payload = CursorSub(&c, length);
+        if (!c.ok || type == V2_END) return false;
+        if (type == V2_BITMAP && length >= RESOLUTION_BYTES) {
+            CursorSeek(&payload, length - RESOLUTION_BYTES);
+            record->x_dpi = CursorU16(&payload);
+            record->y_dpi = CursorU16(&payload);
+        }
+        if (type == V2_BITMAP_DATA) {
+            if (length < BITMAP_FIELDS) return false;
+            record->width = CursorU16(&payload);
+            record->height = CursorU16(&payload);
+            record->depth_code = CursorU8(&payload);
+            record->compression = CursorU8(&payload);
+            record->rows = payload.bytes + payload.pos;
+            record->row_bytes = CursorLeft(payload);
+            return true;
+        }
+    }
+    return false;
+}
+
+struct RowsInto {
+    RgbBitmap* bitmap;
+    const uint8_t* row;
+    size_t stride;
+};
+
+int32_t KeepRow(const void* context, uint32_t row_index) {
+    const RowsInto* into = (const RowsInto*)context;
+    memcpy(into->bitmap->pixels.data() + row_index * into->stride, into->row, into->stride);
+    return RESULT_SUCCESS;
+}
+
+}  // namespace
+
+bool HoldsRgbBitmap(const uint8_t* bytes, size_t size) {
+    WpgWalk walk;
+    return WalkWpgBytes(bytes, size, &walk) == WPG_STEP_BITMAP && walk.version == 2 &&
+           walk.depth_code == WPG2_DEPTH_CODE_RGB;
+}
+
+bool DecodeRgbBitmap(const uint8_t* bytes, size_t size, uint64_t max_pixels, RgbBitmap* bitmap, std::string* why) {
+    DataRecord record;
+    if (!FindDataRecord(bytes, size, &record)) return *why = "its bitmap data record is missing or cut short", false;
+    if (record.depth_code != WPG2_DEPTH_CODE_RGB) return *why = "its bitmap is not of 24 bits per pixel", false;
+    if (record.compression != COMPRESSION_NONE && record.compression != COMPRESSION_RUN_LENGTH) {
+        return *why = "its bitmap's compression " + std::to_string(record.compression) + " is not known", false;
+    }
+    if (record.width == 0 || record.height == 0) return *why = "the bitmap has no pixels", false;
+    if (!WithinPixelLimit(max_pixels, record.width, record.height, why)) return false;
+    // At most 65535 x 65535 x 3 bytes: no overflow in 64 bits, and the row fits 32.
+    const size_t stride = (size_t)record.width * RGB_BYTES;
+    std::vector<uint8_t> row(stride, 0);  // the row above the first is all 00
+    bitmap->width = (int32_t)record.width;
+    bitmap->height = (int32_t)record.height;
+    bitmap->x_dpi = record.x_dpi;
+    bitmap->y_dpi = record.y_dpi;
+    bitmap->pixels.assign(stride * record.height, 0);
+    // The whole record is in memory: one buffer that never refills (nothing is left to bring).
+    Wpg2RowData in;
+    in.handle = -1;
+    in.bytes = const_cast<uint8_t*>(record.rows);  // the decoder only reads its input
+    in.size = record.row_bytes > UINT32_MAX ? UINT32_MAX : (uint32_t)record.row_bytes;
+    in.position = 0;
+    in.valid = in.size;
+    in.left = 0;
+    const RowsInto into = {bitmap, row.data(), stride};
+    const int32_t result =
+        DecodeWpg2Rows(&in, row.data(), (uint32_t)stride, record.height, record.compression, KeepRow, &into);
+    if (result != RESULT_SUCCESS) {
+        bitmap->pixels.clear();
+        return *why = "its row data runs out or holds a code out of place (result " + std::to_string(result) + ")", false;
+    }
+    return true;
+}
