@@ -65,7 +65,8 @@ PixbufBytesKind ClassifyPixbufBytes(const uint8_t* bytes, size_t size, bool comp
         if (left > type_at && DrawsObject(walk.version, at[type_at])) return PIXBUF_BYTES_DRAWING;
         switch (StepWpgWalk(&walk, at, left)) {
             case WPG_STEP_NEXT: continue;
-            case WPG_STEP_BITMAP: return PIXBUF_BYTES_RASTER;
+            // A 24-bit bitmap is no raster for the modules: the drawing library shows its page.
+            case WPG_STEP_BITMAP: return WpgWalkAtRgbBitmap(walk) ? PIXBUF_BYTES_DRAWING : PIXBUF_BYTES_RASTER;
             case WPG_STEP_END: return PIXBUF_BYTES_DRAWING;
             case WPG_STEP_SHORT: return complete ? PIXBUF_BYTES_RASTER : PIXBUF_BYTES_UNDECIDED;
         }

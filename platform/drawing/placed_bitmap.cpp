@@ -122,23 +122,6 @@ const Module* QueryMemoryFile(const ModuleList* modules, const std::string& name
     return accepted;
 }
 
-// A 24-bit bitmap as an RGB PNG at its own resolution.
-bool WriteRgbPng(const RgbBitmap& bitmap, BufferedWriter* writer, std::string* why) {
-    PngOutput png;
-    PngPicture picture;
-    picture.width = bitmap.width;
-    picture.height = bitmap.height;
-    picture.channels = 3;
-    picture.x_dpi = bitmap.x_dpi;
-    picture.y_dpi = bitmap.y_dpi;
-    const size_t stride = (size_t)bitmap.width * 3;
-    bool ok = png.Start(writer, picture);
-    for (int32_t y = 0; ok && y < bitmap.height; ++y) ok = png.Row(bitmap.pixels.data() + (size_t)y * stride);
-    ok = ok && png.End() && writer->Flush();
-    if (!ok) *why = "PNG writer: " + png.error();
-    return ok;
-}
-
 bool RgbPlacedBitmapPng(const std::vector<uint8_t>& file, uint64_t max_pixels, std::string* png, std::string* why) {
     RgbBitmap bitmap;
     if (!DecodeRgbBitmap(file.data(), file.size(), max_pixels, &bitmap, why)) return false;
@@ -147,8 +130,11 @@ bool RgbPlacedBitmapPng(const std::vector<uint8_t>& file, uint64_t max_pixels, s
     bool ok;
     {
         BufferedWriter writer(fd);
-        ok = WriteRgbPng(bitmap, &writer, why);
-        if (!ok) writer.Wait();
+        ok = WriteRgbBitmapPng(bitmap, 1, &writer, why) && writer.Flush();
+        if (!ok) {
+            writer.Wait();
+            if (why->empty()) *why = "cannot write its PNG";
+        }
     }
     if (ok && !ReadBack(fd, png)) {
         ok = false;

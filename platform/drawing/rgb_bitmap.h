@@ -15,9 +15,6 @@
 #include <string>
 #include <vector>
 
-// The depth code of a WPG 2 bitmap of 24 bits per pixel, the deepest real files use.
-enum { WPG2_DEPTH_CODE_RGB = 8 };
-
 struct RgbBitmap {
     int32_t width = 0, height = 0;
     int32_t x_dpi = 0, y_dpi = 0;
@@ -29,5 +26,10 @@ bool HoldsRgbBitmap(const uint8_t* bytes, size_t size);
 
 // Decodes that bitmap; false with *why (one line), also for one over max_pixels (0: no limit).
 bool DecodeRgbBitmap(const uint8_t* bytes, size_t size, uint64_t max_pixels, RgbBitmap* bitmap, std::string* why);
+
+// Writes it as an RGB PNG at its resolution, compressed on threads; false with *why unless the
+// writer failed.
+class BufferedWriter;
+bool WriteRgbBitmapPng(const RgbBitmap& bitmap, int threads, BufferedWriter* writer, std::string* why);
 
 #endif

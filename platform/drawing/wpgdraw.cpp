@@ -14,6 +14,7 @@
 #include "platform/drawing/drawing_kind.h"
 #include "platform/drawing/drawing_svg.h"
 #include "platform/drawing/library_modules.h"
+#include "platform/drawing/rgb_bitmap.h"
 #include "platform/drawing/svg_render.h"
 #include "platform/host/pixel_limit.h"
 
@@ -38,8 +39,12 @@ wpgdraw_status Open(const uint8_t* bytes, size_t size, wpgdraw_drawing** out, st
     std::unique_ptr<wpgdraw_drawing> d(new wpgdraw_drawing);
     if (!ReadDrawing(bytes, size, DrawingLimits(), &d->drawing, why)) return WPGDRAW_DAMAGED;
     if (!HoldsDrawingObjects(d->drawing)) {
-        *why = "its picture is bitmaps alone: a raster image for the filter modules";
-        return WPGDRAW_RASTER;
+        // A 24-bit bitmap is more than the modules' palette rows carry: it is shown as its page.
+        if (d->drawing.bitmaps.empty() || !HoldsRgbBitmap(bytes, size)) {
+            *why = "its picture is bitmaps alone: a raster image for the filter modules";
+            return WPGDRAW_RASTER;
+        }
+        FitPageToBitmaps(&d->drawing);
     }
     // The SVG is made now, its bitmaps decoded from the bytes given, so nothing keeps them.
     PlacedBitmapSource source;

@@ -21,6 +21,8 @@
 #include "hosts/wpg/cli/paths.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/report.h"
+#include "hosts/wpg/cli/rgb_decode.h"
+#include "platform/drawing/rgb_bitmap.h"
 #include "platform/drawing/drawing_kind.h"
 #include "platform/host/result_words.h"
 #include "platform/host/pixel_limit.h"
@@ -148,15 +150,24 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     const std::string& input = batch->options->inputs[index];
     const std::string& output = batch->outputs[index];
     // A drawing goes to its own decode; one bitmap alone, and --bitmap, stay on this path.
+    DrawingFile drawing;
+    const bool is_drawing = drawing.Open(input);
     if (!batch->options->drawing.bitmap) {
-        DrawingFile drawing;
-        if (drawing.Open(input)) return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+        if (is_drawing) return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
         if (RefusedDrawing(input, drawing)) return false;
         // As SVG, a picture of bitmaps alone is a page of just its bitmaps, at their placement's size.
         if (batch->formats[index]->make == nullptr && drawing.read() && !drawing.drawing().bitmaps.empty()) {
             FitPageToBitmaps(drawing.mutable_drawing());
             return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
         }
+    }
+    // A first bitmap of 24 bits is more than the modules' palette rows carry: decoded here.
+    if (drawing.bytes() != nullptr && HoldsRgbBitmap(drawing.bytes(), drawing.size())) {
+        if (RefusedSvg(input, *batch->formats[index])) return false;
+        RgbDecode how;
+        how.max_pixels = batch->options->max_pixels;
+        how.threads = batch->threads_per_file;
+        return DecodeRgbBitmapFile(how, input, drawing.bytes(), drawing.size(), output, *batch->formats[index]);
     }
     FileInfoRecord info;
     std::string failure;
