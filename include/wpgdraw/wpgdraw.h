@@ -89,6 +89,21 @@ WPGDRAW_API wpgdraw_status wpgdraw_size_at_dpi(const wpgdraw_drawing* drawing, d
 WPGDRAW_API wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t width, uint32_t height,
                                    uint8_t* rgba, size_t stride);
 
+/* A raster picture the filter modules cannot carry: a WPG 2 file whose first bitmap is of 24 bits
+ * per pixel (their rows are palette indices of at most 8 bits). WPGDRAW_OK with its size in
+ * pixels and its resolution in dots per inch (0 when the file states none) for such a file,
+ * WPGDRAW_DAMAGED (error holds one line, as for wpgdraw_open) when its bitmap data record is
+ * cut short, WPGDRAW_RASTER for any other WPG file (the modules' to read), WPGDRAW_NOT_WPG for
+ * no WPG. x_dpi and y_dpi may be NULL. */
+WPGDRAW_API wpgdraw_status wpgdraw_rgb_bitmap_info(const void* bytes, size_t size, uint32_t* width, uint32_t* height,
+                                       uint32_t* x_dpi, uint32_t* y_dpi, char* error, size_t error_size);
+/* Its pixels into rgb: rows of stride bytes (at least 3 * width), top row first, each pixel red,
+ * green, blue, as `wpg decode FILE -o FILE.png` gives them; WPGDRAW_DAMAGED (error holds one
+ * line) when its row data is cut short or holds a code out of place, WPGDRAW_TOO_LARGE past the
+ * pixel limit. */
+WPGDRAW_API wpgdraw_status wpgdraw_rgb_bitmap_pixels(const void* bytes, size_t size, uint8_t* rgb, size_t stride,
+                                         char* error, size_t error_size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -79,6 +79,16 @@ bool HoldsRgbBitmap(const uint8_t* bytes, size_t size) {
     return WalkWpgBytes(bytes, size, &walk) == WPG_STEP_BITMAP && WpgWalkAtRgbBitmap(walk);
 }
 
+bool FindRgbBitmap(const uint8_t* bytes, size_t size, RgbBitmapSize* found) {
+    DataRecord record;
+    if (!FindDataRecord(bytes, size, &record) || record.depth_code != WPG2_DEPTH_CODE_RGB) return false;
+    found->width = record.width;
+    found->height = record.height;
+    found->x_dpi = record.x_dpi;
+    found->y_dpi = record.y_dpi;
+    return true;
+}
+
 bool DecodeRgbBitmap(const uint8_t* bytes, size_t size, uint64_t max_pixels, RgbBitmap* bitmap, std::string* why) {
     DataRecord record;
     if (!FindDataRecord(bytes, size, &record)) return *why = "its bitmap data record is missing or cut short", false;

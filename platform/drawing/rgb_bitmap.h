@@ -24,6 +24,13 @@ struct RgbBitmap {
 // Whether bytes are a WPG 2 file whose first bitmap is of 24 bits per pixel.
 bool HoldsRgbBitmap(const uint8_t* bytes, size_t size);
 
+// Its size and resolution, without decoding it; false for any other file, or one whose bitmap
+// data record is cut short.
+struct RgbBitmapSize {
+    uint32_t width = 0, height = 0, x_dpi = 0, y_dpi = 0;
+};
+bool FindRgbBitmap(const uint8_t* bytes, size_t size, RgbBitmapSize* found);
+
 // Decodes that bitmap; false with *why (one line), also for one over max_pixels (0: no limit).
 bool DecodeRgbBitmap(const uint8_t* bytes, size_t size, uint64_t max_pixels, RgbBitmap* bitmap, std::string* why);
 

@@ -27,6 +27,8 @@ struct wpgdraw_drawing {
 
 namespace {
 
+const char kCutShort[] = "its bitmap data record is missing or cut short";
+
 void SayError(const std::string& line, char* error, size_t error_size) {
     if (error == nullptr || error_size == 0) return;
     const size_t n = line.size() < error_size - 1 ? line.size() : error_size - 1;
@@ -39,12 +41,8 @@ wpgdraw_status Open(const uint8_t* bytes, size_t size, wpgdraw_drawing** out, st
     std::unique_ptr<wpgdraw_drawing> d(new wpgdraw_drawing);
     if (!ReadDrawing(bytes, size, DrawingLimits(), &d->drawing, why)) return WPGDRAW_DAMAGED;
     if (!HoldsDrawingObjects(d->drawing)) {
-        // A 24-bit bitmap is more than the modules' palette rows carry: it is shown as its page.
-        if (d->drawing.bitmaps.empty() || !HoldsRgbBitmap(bytes, size)) {
-            *why = "its picture is bitmaps alone: a raster image for the filter modules";
-            return WPGDRAW_RASTER;
-        }
-        FitPageToBitmaps(&d->drawing);
+        *why = "its picture is bitmaps alone: a raster image for the filter modules";
+        return WPGDRAW_RASTER;
     }
     // The SVG is made now, its bitmaps decoded from the bytes given, so nothing keeps them.
     PlacedBitmapSource source;
@@ -183,6 +181,56 @@ wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t widt
         for (uint32_t y = 0; y < height; ++y) render.RowRgba((int32_t)y, rgba + (size_t)y * stride);
         return WPGDRAW_OK;
     } catch (...) {
+        return WPGDRAW_NO_MEMORY;
+    }
+}
+
+wpgdraw_status wpgdraw_rgb_bitmap_info(const void* bytes, size_t size, uint32_t* width, uint32_t* height,
+                                       uint32_t* x_dpi, uint32_t* y_dpi, char* error, size_t error_size) {
+    if ((bytes == nullptr && size > 0) || width == nullptr || height == nullptr) return WPGDRAW_BAD_ARGUMENT;
+    const uint8_t* file = (const uint8_t*)bytes;
+    if (!LooksLikeWpg(file, size)) return WPGDRAW_NOT_WPG;
+    if (!HoldsRgbBitmap(file, size)) return WPGDRAW_RASTER;
+    RgbBitmapSize found;
+    if (!FindRgbBitmap(file, size, &found)) {
+        SayError(kCutShort, error, error_size);
+        return WPGDRAW_DAMAGED;
+    }
+    *width = found.width;
+    *height = found.height;
+    if (x_dpi != nullptr) *x_dpi = found.x_dpi;
+    if (y_dpi != nullptr) *y_dpi = found.y_dpi;
+    return WPGDRAW_OK;
+}
+
+wpgdraw_status wpgdraw_rgb_bitmap_pixels(const void* bytes, size_t size, uint8_t* rgb, size_t stride, char* error,
+                                         size_t error_size) {
+    if (bytes == nullptr || rgb == nullptr) return WPGDRAW_BAD_ARGUMENT;
+    const uint8_t* file = (const uint8_t*)bytes;
+    if (!LooksLikeWpg(file, size)) return WPGDRAW_NOT_WPG;
+    try {
+        if (!HoldsRgbBitmap(file, size)) return WPGDRAW_RASTER;
+        RgbBitmapSize found;
+        if (!FindRgbBitmap(file, size, &found)) {
+            SayError(kCutShort, error, error_size);
+            return WPGDRAW_DAMAGED;
+        }
+        if (stride / 3 < found.width) return WPGDRAW_BAD_ARGUMENT;
+        std::string why;
+        if (!WithinEnvironmentPixelLimit(found.width, found.height, &why)) {
+            SayError(why, error, error_size);
+            return WPGDRAW_TOO_LARGE;
+        }
+        RgbBitmap bitmap;
+        if (!DecodeRgbBitmap(file, size, 0, &bitmap, &why)) {
+            SayError(why, error, error_size);
+            return WPGDRAW_DAMAGED;
+        }
+        const size_t row = (size_t)bitmap.width * 3;
+        for (int32_t y = 0; y < bitmap.height; ++y) memcpy(rgb + (size_t)y * stride, bitmap.pixels.data() + y * row, row);
+        return WPGDRAW_OK;
+    } catch (...) {
+        SayError("out of memory", error, error_size);
         return WPGDRAW_NO_MEMORY;
     }
 }

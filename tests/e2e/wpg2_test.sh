@@ -84,8 +84,11 @@ rgb24() {
   local name=$1 width=$2 height=$3 compression=$4; shift 4
   local count; count=$(echo "$*" | wc -w)
   { printf "$header2"
-    hex 04 01 00 07 60 00 60 00 00 00 00  # start: 96 units an inch
-    hex 04 1B 00 0C 00 00 00 00 00 00 00 00 60 00 60 00  # the bitmap object: 96 x 96 dpi
+    # start: 96 units an inch, 16-bit coordinates, viewport and page 0 0 width height
+    hex 04 01 00 17 60 00 60 00 00 00 00 00 00 "$(printf '%02X' "$width")" 00 "$(printf '%02X' "$height")" 00 \
+      00 00 00 00 "$(printf '%02X' "$width")" 00 "$(printf '%02X' "$height")" 00 00 00
+    # the bitmap object: no object fields, placed over the page, at 96 x 96 dpi
+    hex 04 1B 00 0E 00 00 00 00 00 00 "$(printf '%02X' "$width")" 00 "$(printf '%02X' "$height")" 00 60 00 60 00
     hex 04 0E 00 "$(printf '%02X' $((count + 6)))" "$(printf '%02X' "$width")" 00 "$(printf '%02X' "$height")" 00 08 \
       "$(printf '%02X' "$compression")" "$@"
     hex 04 02 00 00; } > "$name.wpg"
@@ -115,7 +118,7 @@ expect_line err.txt "wpg: rgb24_runs.wpg: a bitmap of 24 bits per pixel is in co
 mkdir short && rgb24 short/rows_run_out 4 3 1 7D 03 83 10 20 30
 run 1 "$WPG" decode short/rows_run_out.wpg -o short.ppm
 expect_line err.txt "wpg: short/rows_run_out.wpg: its row data runs out or holds a code out of place (result -9)"
-"$HELPER" cut rgb24_runs.wpg 60
+"$HELPER" cut rgb24_runs.wpg 85
 run 1 "$WPG" decode rgb24_runs.wpg -o cut.ppm
 expect_line err.txt "wpg: rgb24_runs.wpg: its bitmap data record is missing or cut short"
 [ ! -e short.ppm ] && [ ! -e cut.ppm ] || fail "a refused 24-bit decode left its output"

@@ -86,6 +86,16 @@ if [ -d "$wpg2" ]; then
 else
   echo "WPG 2 samples: skipped (no ../shared beside the source)"
 fi
+# A 24-bit screenshot, which the modules do not read: GraphicsMagick's pixels, given whole or in
+# pieces, and with WPG_PIXBUF_BITMAP=1 too.
+screenshot="$source/../shared/samples/producers/screenshot_24bit.wpg"
+if [ -f "$screenshot" ] && command -v gm > /dev/null; then
+  gm convert "$screenshot" "$work/screenshot.gm.ppm"
+  run good "$screenshot" "$work/screenshot.gm.ppm" 4096
+  WPG_PIXBUF_BITMAP=1 run good "$screenshot" "$work/screenshot.gm.ppm" 100000
+else
+  echo "24-bit screenshot: skipped (no ../shared/samples/producers or no gm)"
+fi
 
 # Saves: the same bytes as `wpg encode` of a PNG with the same pixels and dpi.
 saved() {  # saved IN [KEY=VALUE...]: save IN, encode its PNG twin, compare
