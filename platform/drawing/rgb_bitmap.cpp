@@ -86,6 +86,7 @@ bool FindRgbBitmap(const uint8_t* bytes, size_t size, RgbBitmapSize* found) {
     found->height = record.height;
     found->x_dpi = record.x_dpi;
     found->y_dpi = record.y_dpi;
+    found->compression = record.compression;
     return true;
 }
 

@@ -28,6 +28,7 @@ bool HoldsRgbBitmap(const uint8_t* bytes, size_t size);
 // data record is cut short.
 struct RgbBitmapSize {
     uint32_t width = 0, height = 0, x_dpi = 0, y_dpi = 0;
+    uint32_t compression = 0;  // 0 none, 1 run length, or as the file states it
 };
 bool FindRgbBitmap(const uint8_t* bytes, size_t size, RgbBitmapSize* found);
 

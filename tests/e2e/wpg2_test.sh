@@ -110,6 +110,8 @@ for wpg in rgb24_*.wpg; do
     gm convert "$wpg[0]" "$name.gm.ppm" && cmp -s "$name.ppm" "$name.gm.ppm" || fail "$name: wpg decode differs from gm's"
   fi
 done
+run 0 "$WPG" info --json rgb24_runs.wpg
+expect_in out.txt '"version": 2, "width": 4, "height": 3, "depth": 24, "image_size": 36, "compression": "Run Length", "x_resolution": 96, "y_resolution": 96, "colors": 0}'
 run 0 "$WPG" decode --bitmap rgb24_runs.wpg -o rgb24_runs.png
 same_pixels rgb24_runs.png rgb24_runs.ppm
 run 1 "$WPG" decode rgb24_runs.wpg -o rgb24_runs.pgm

@@ -8,10 +8,12 @@
 
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/cli/commands.h"
+#include "hosts/wpg/cli/drawing_file.h"
 #include "hosts/wpg/cli/drawing_info.h"
 #include "hosts/wpg/cli/file_info.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/report.h"
+#include "platform/drawing/rgb_bitmap.h"
 #include "platform/host/result_words.h"
 #include "platform/host/host_bitmap.h"
 #include "platform/host/load_request.h"
@@ -45,11 +47,40 @@ std::string Narrow(const uint16_t* text, size_t units) {
     return out;
 }
 
+// A first bitmap of 24 bits, which the modules do not read: its fields as a module's would be
+// (no color map). False when the file's first bitmap is another; *failed when it is cut short.
+bool RgbBitmapRow(const std::string& path, InfoRow* row, bool* failed) {
+    DrawingFile file;
+    file.Open(path);
+    if (file.bytes() == nullptr || !HoldsRgbBitmap(file.bytes(), file.size())) return false;
+    RgbBitmapSize found;
+    *failed = !FindRgbBitmap(file.bytes(), file.size(), &found);
+    if (*failed) {
+        row->failure = "its bitmap data record is missing or cut short";
+        ReportFailure(path, row->failure);
+        return true;
+    }
+    row->version = 2;
+    row->info.Width = (int32_t)found.width;
+    row->info.Height = (int32_t)found.height;
+    row->info.BitsPerPixel = 24;
+    const uint64_t bytes = (uint64_t)found.width * found.height * 3;
+    row->info.ImageSize = bytes > UINT32_MAX ? UINT32_MAX : (uint32_t)bytes;
+    row->info.XResolution = (int32_t)found.x_dpi;
+    row->info.YResolution = (int32_t)found.y_dpi;
+    row->compression = found.compression == 1 ? "Run Length" : found.compression == 0 ? "None" : "Unknown";
+    row->colors = 0;
+    row->ok = true;
+    return true;
+}
+
 bool InfoOne(size_t index, void* context) {
     InfoBatch* batch = (InfoBatch*)context;
     const std::string& path = (*batch->inputs)[index];
     InfoRow& row = batch->rows[index];
     if (SummarizeDrawing(path, &row.drawing)) return row.ok = true;
+    bool failed = false;
+    if (RgbBitmapRow(path, &row, &failed)) return !failed;
     const Module* module = QueryInfo(batch->modules, path, &row.info, &row.failure);
     if (module == nullptr) {
         // A vector drawing the reader refused: its reason says more than the modules', as in decode.
