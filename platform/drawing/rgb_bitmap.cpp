@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "drawing/byte_cursor.h"
-#include "hosts/wpg/image/png_out.h"
 #include "format/wpg_records.h"
 #include "modules/wpg2/row_decoder.h"
 #include "platform/host/pixel_limit.h"
@@ -123,21 +122,4 @@ bool DecodeRgbBitmap(const uint8_t* bytes, size_t size, uint64_t max_pixels, Rgb
         return *why = "its row data runs out or holds a code out of place (result " + std::to_string(result) + ")", false;
     }
     return true;
-}
-
-bool WriteRgbBitmapPng(const RgbBitmap& bitmap, int threads, BufferedWriter* writer, std::string* why) {
-    PngOutput png;
-    PngPicture picture;
-    picture.width = bitmap.width;
-    picture.height = bitmap.height;
-    picture.channels = RGB_BYTES;
-    picture.x_dpi = bitmap.x_dpi;
-    picture.y_dpi = bitmap.y_dpi;
-    picture.threads = threads;
-    const size_t stride = (size_t)bitmap.width * RGB_BYTES;
-    bool ok = png.Start(writer, picture);
-    for (int32_t y = 0; ok && y < bitmap.height; ++y) ok = png.Row(bitmap.pixels.data() + (size_t)y * stride);
-    ok = ok && png.End();
-    if (!ok && !writer->failed()) *why = "PNG writer: " + png.error();
-    return ok;
 }
