@@ -1,10 +1,49 @@
 #include "platform/drawing/drawing_kind.h"
 
+#include <stdio.h>
+
 #include <algorithm>
+
+#include "format/wpg_records.h"
+
+// Header offsets 8 and 9: product type 1 and file type 16h name a graphics file (documents share
+// the signature).
+enum { HEADER_PRODUCT_AT = 8, HEADER_FILE_TYPE_AT = 9, PRODUCT_TYPE = 1, FILE_TYPE_GRAPHICS = 0x16 };
 
 bool LooksLikeWpg(const uint8_t* bytes, size_t size) {
     return size >= 16 && bytes[0] == 0xFF && bytes[1] == 'W' && bytes[2] == 'P' && bytes[3] == 'C' &&
+           bytes[HEADER_PRODUCT_AT] == PRODUCT_TYPE && bytes[HEADER_FILE_TYPE_AT] == FILE_TYPE_GRAPHICS &&
            (bytes[10] == 1 || bytes[10] == 2);
+}
+
+bool HoldsNothingDrawable(const Drawing& drawing) { return drawing.bitmaps.empty() && !HoldsDrawingObjects(drawing); }
+
+std::string NothingDrawable(const uint8_t* bytes, size_t size) {
+    const WpgHeader header = ReadWpgHeader(bytes, size);
+    WpgWalk walk = StartWpgWalk(header);
+    uint32_t counts[256] = {};
+    uint8_t order[256];
+    uint32_t kinds = 0, records = 0;
+    for (;;) {
+        const size_t at = walk.offset < size ? (size_t)walk.offset : size;
+        const size_t type_at = at + (walk.version == 2 ? 1 : 0);
+        if (type_at >= size) break;
+        const uint8_t type = bytes[type_at];
+        const WpgStep step = StepWpgWalk(&walk, bytes + at, size - at);
+        if (step == WPG_STEP_SHORT) break;
+        if (counts[type]++ == 0) order[kinds++] = type;
+        ++records;
+        if (step != WPG_STEP_NEXT) break;
+    }
+    std::string line = "the file holds nothing drawable: its " + std::to_string(records) + " record" +
+                       (records == 1 ? " is" : "s are") + " of type" + (kinds == 1 ? " " : "s ");
+    for (uint32_t i = 0; i < kinds; ++i) {
+        char text[24];
+        snprintf(text, sizeof text, "%s0x%02X", i > 0 ? ", " : "", order[i]);
+        line += text;
+        if (counts[order[i]] > 1) line += " (" + std::to_string(counts[order[i]]) + ")";
+    }
+    return line;
 }
 
 bool HoldsDrawingObjects(const Drawing& drawing) {

@@ -7,10 +7,19 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "drawing/drawing_model.h"
 
-// Only a WPG header of version 1 or 2 can start a drawing: every other file is left unread.
+// Only a WPG graphics header (product 1, file type 16h) of version 1 or 2 can start a drawing,
+// as the reader takes it: every other file is left unread, to the modules.
 bool LooksLikeWpg(const uint8_t* bytes, size_t size);
+
+// A file the reader read that holds neither a drawing object nor a bitmap: refused by every
+// host alike, in one line naming the record types it holds ("the file holds nothing drawable:
+// its 4 records are of types 0x01, 0x0F (2), 0x02").
+bool HoldsNothingDrawable(const Drawing& drawing);
+std::string NothingDrawable(const uint8_t* bytes, size_t size);
 
 // Whether a read drawing counts as a drawing: any object other than bitmaps and group markers.
 bool HoldsDrawingObjects(const Drawing& drawing);

@@ -40,6 +40,7 @@ wpgdraw_status Open(const uint8_t* bytes, size_t size, wpgdraw_drawing** out, st
     if (!LooksLikeWpg(bytes, size)) return *why = "not a WPG file of version 1 or 2", WPGDRAW_NOT_WPG;
     std::unique_ptr<wpgdraw_drawing> d(new wpgdraw_drawing);
     if (!ReadDrawing(bytes, size, DrawingLimits(), &d->drawing, why)) return WPGDRAW_DAMAGED;
+    if (HoldsNothingDrawable(d->drawing)) return *why = NothingDrawable(bytes, size), WPGDRAW_DAMAGED;
     if (!HoldsDrawingObjects(d->drawing)) {
         *why = "its picture is bitmaps alone: a raster image for the filter modules";
         return WPGDRAW_RASTER;

@@ -40,7 +40,8 @@ done
 run good "$work/noise8.wpg" "$work/noise8.wpg.ppm" 65536
 run bad "$work/bad-truncated.wpg" "truncated row data: the file ends before its last row (result -9)"
 run bad "$work/bad-overrun.wpg" "damaged row data: a row runs past its width (result 0)"
-run bad "$work/bad-version.wpg" "not a WPG file with a raster bitmap that any WPG module reads"
+# No bitmap and the drawing reader refuses: its reason, as wpg and Qt say it.
+run bad "$work/bad-version.wpg" "no Start record where the header says the records begin"
 run bad "$work/bad-depth2.wpg" "unsupported depth: the file has 2 bits per pixel"
 
 # The pixel limit, before any pixel memory: a few hundred bytes that declare 65535 x 65535 are

@@ -161,6 +161,10 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
             return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
         }
     }
+    if (drawing.read() && HoldsNothingDrawable(drawing.drawing())) {
+        ReportFailure(input, NothingDrawable(drawing.bytes(), drawing.size()));
+        return false;
+    }
     // A first bitmap of 24 bits is more than the modules' palette rows carry: decoded here.
     if (drawing.bytes() != nullptr && HoldsRgbBitmap(drawing.bytes(), drawing.size())) {
         if (RefusedSvg(input, *batch->formats[index])) return false;

@@ -78,7 +78,8 @@ std::string DescribeFileKind(const FileKind& kind) {
         case KIND_NOT_WPG: return "not a WPG file";
         case KIND_OTHER_VERSION:
             return "a WPG file of version " + std::to_string(kind.version) + ": wpg reads versions 1 and 2";
-        case KIND_VECTOR_DRAWING: return "a vector drawing: wpg converts raster images only";
+        // --bitmap of a drawing that places none (its page is what decode gives without it).
+        case KIND_VECTOR_DRAWING: return "a WPG file with no bitmap in it";
         case KIND_DEEP_BITMAP:
             return "a WPG 2 bitmap " +
                    (kind.bits_per_pixel != 0 ? "of " + std::to_string(kind.bits_per_pixel) + " bits per pixel"

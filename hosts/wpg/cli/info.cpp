@@ -13,6 +13,7 @@
 #include "hosts/wpg/cli/file_info.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/report.h"
+#include "platform/drawing/drawing_kind.h"
 #include "platform/drawing/rgb_bitmap.h"
 #include "platform/host/result_words.h"
 #include "platform/host/host_bitmap.h"
@@ -47,11 +48,18 @@ std::string Narrow(const uint16_t* text, size_t units) {
     return out;
 }
 
-// A first bitmap of 24 bits, which the modules do not read: its fields as a module's would be
-// (no color map). False when the file's first bitmap is another; *failed when it is cut short.
+// What the host side says of a file before the modules: a first bitmap of 24 bits, which they do
+// not read, with its fields as a module's would be (no color map), or a file with nothing
+// drawable. False when the modules are to judge; *failed for a refusal (said here).
 bool RgbBitmapRow(const std::string& path, InfoRow* row, bool* failed) {
     DrawingFile file;
     file.Open(path);
+    if (file.read() && HoldsNothingDrawable(file.drawing())) {
+        *failed = true;
+        row->failure = NothingDrawable(file.bytes(), file.size());
+        ReportFailure(path, row->failure);
+        return true;
+    }
     if (file.bytes() == nullptr || !HoldsRgbBitmap(file.bytes(), file.size())) return false;
     RgbBitmapSize found;
     *failed = !FindRgbBitmap(file.bytes(), file.size(), &found);
