@@ -109,3 +109,27 @@ void FitPageToBitmaps(Drawing* drawing) {
     drawing->page_width = right - left;
     drawing->page_height = bottom - top;
 }
+
+bool BitmapAlonePage(const uint8_t* bytes, size_t size, int32_t width, int32_t height, int32_t x_dpi, int32_t y_dpi,
+                     Drawing* page) {
+    WpgWalk walk;
+    if (WalkWpgBytes(bytes, size, &walk) != WPG_STEP_BITMAP || width <= 0 || height <= 0) return false;
+    // Page units of 1/1200 inch, as WPG 1's: the bitmap covers the page at its resolution.
+    const double units = 1200;
+    *page = Drawing();
+    page->version = walk.version;
+    page->units_per_inch = units;
+    page->page_width = width * units / (x_dpi > 0 ? x_dpi : 96);
+    page->page_height = height * units / (y_dpi > 0 ? y_dpi : 96);
+    DrawBitmap bitmap;
+    bitmap.record_offset = (uint32_t)walk.offset;
+    bitmap.width = (uint32_t)width;
+    bitmap.height = (uint32_t)height;
+    page->bitmaps.push_back(bitmap);
+    DrawObject object;
+    object.kind = OBJECT_BITMAP;
+    object.width = page->page_width;
+    object.height = page->page_height;
+    page->objects.push_back(object);
+    return true;
+}

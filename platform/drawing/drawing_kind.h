@@ -29,6 +29,12 @@ bool HoldsDrawingObjects(const Drawing& drawing);
 // A picture with no bitmap keeps its page.
 void FitPageToBitmaps(Drawing* drawing);
 
+// A page of the file's first bitmap alone, for a raster file the reader cannot read but a
+// module can (its size and resolution as the module gives them, 96 dpi when it gives none): the
+// same SVG that a picture of bitmaps alone gets. False when the records reach no bitmap.
+bool BitmapAlonePage(const uint8_t* bytes, size_t size, int32_t width, int32_t height, int32_t x_dpi, int32_t y_dpi,
+                     Drawing* page);
+
 // The objects that draw (group markers left out).
 size_t DrawnObjectCount(const Drawing& drawing);
 

@@ -167,6 +167,13 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     }
     // A first bitmap of 24 bits is more than the modules' palette rows carry: decoded here.
     if (drawing.bytes() != nullptr && HoldsRgbBitmap(drawing.bytes(), drawing.size())) {
+        RgbBitmapSize found;
+        if (!batch->options->drawing.bitmap && batch->formats[index]->make == nullptr &&
+            FindRgbBitmap(drawing.bytes(), drawing.size(), &found) &&
+            BitmapAlonePage(drawing.bytes(), drawing.size(), (int32_t)found.width, (int32_t)found.height,
+                            (int32_t)found.x_dpi, (int32_t)found.y_dpi, drawing.mutable_drawing())) {
+            return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+        }
         if (RefusedSvg(input, *batch->formats[index])) return false;
         RgbDecode how;
         how.max_pixels = batch->options->max_pixels;
@@ -180,8 +187,13 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         ReportFailure(input, failure);
         return false;
     }
-    // A file that only the modules read, and a placed bitmap asked for by --bitmap, have no page
-    // to write as SVG; what the modules refuse has said why above.
+    // A raster file that only the modules read is, as SVG, the page of its bitmap alone, as
+    // every raster file is; a placed bitmap asked for by --bitmap has no page.
+    if (!batch->options->drawing.bitmap && batch->formats[index]->make == nullptr && drawing.bytes() != nullptr &&
+        BitmapAlonePage(drawing.bytes(), drawing.size(), info.Width, info.Height, info.XResolution, info.YResolution,
+                        drawing.mutable_drawing())) {
+        return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+    }
     if (RefusedSvg(input, *batch->formats[index])) return false;
     if (info.Width <= 0 || info.Height <= 0) {
         ReportFailure(input, "the bitmap has no pixels (" + std::to_string(info.Width) + " x " +
