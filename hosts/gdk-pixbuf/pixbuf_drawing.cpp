@@ -102,12 +102,6 @@ PixbufDrawingResult RgbPixbuf(const uint8_t* bytes, size_t size, PixbufSizeFunc 
     return PIXBUF_DRAWING_DONE;
 }
 
-// Whether a walk of the records reaches a bitmap before the end.
-bool HoldsWpgBitmap(const uint8_t* bytes, size_t size) {
-    WpgWalk walk;
-    return WalkWpgBytes(bytes, size, &walk) == WPG_STEP_BITMAP;
-}
-
 }  // namespace
 
 PixbufBytesKind ClassifyPixbufBytes(const uint8_t* bytes, size_t size, bool complete) {
@@ -145,10 +139,8 @@ PixbufDrawingResult RenderPixbufDrawing(const uint8_t* bytes, size_t size, Pixbu
     wpgdraw_drawing* drawing = nullptr;
     char line[ERROR_LINE] = "";
     wpgdraw_status status = wpgdraw_open(bytes, size, &drawing, line, sizeof line);
+    // Bitmaps alone, a refused drawing's first bitmap, or no WPG: as the library judges for every host.
     if (status == WPGDRAW_RASTER || status == WPGDRAW_NOT_WPG) return PIXBUF_DRAWING_RASTER;
-    // A drawing the reader refused is its first bitmap, the modules' to read or refuse, as in
-    // every host; one with no bitmap says the reader's reason.
-    if (status == WPGDRAW_DAMAGED && HoldsWpgBitmap(bytes, size)) return PIXBUF_DRAWING_RASTER;
     if (status != WPGDRAW_OK) {
         SetError(error, status == WPGDRAW_NO_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY : GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
                  line[0] != '\0' ? line : wpgdraw_status_text(status));

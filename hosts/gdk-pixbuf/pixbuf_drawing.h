@@ -7,8 +7,8 @@
 //   picture that ends with no bitmap a drawing; undecided while the records run past the bytes
 //   (complete: the modules', a raster).
 // - RenderPixbufDrawing opens the whole file; a file the library calls raster or no WPG is
-//   PIXBUF_DRAWING_RASTER, left to the modules, as is a damaged one that holds a bitmap (the
-//   drawing reader refused it: its first bitmap is the picture, in every host). Otherwise the page at 96 dpi is offered to
+//   PIXBUF_DRAWING_RASTER, left to the modules (the library calls a refused drawing's first
+//   bitmap raster too, the same rule in every host). Otherwise the page at 96 dpi is offered to
 //   size_func (when given), bounded by the pixel limit, and rendered straight at that size.
 // - A file whose first bitmap is of 24 bits, which the modules do not read, is gathered whole
 //   and decoded by the drawing library (wpgdraw_rgb_bitmap_pixels): its pixels at their own

@@ -94,11 +94,9 @@ struct OpenDrawing {
     ~OpenDrawing() { wpgdraw_free(drawing); }
     OpenDrawing(const OpenDrawing&) = delete;
     OpenDrawing& operator=(const OpenDrawing&) = delete;
-    // Whether the modules should have the file instead: a raster picture, no WPG at all, or a
-    // drawing the reader refused (its first bitmap is then the picture, as in every host).
-    bool ForTheModules() const {
-        return status == WPGDRAW_RASTER || status == WPGDRAW_NOT_WPG || status == WPGDRAW_DAMAGED;
-    }
+    // Whether the modules should have the file instead: a raster picture (a refused drawing's
+    // first bitmap too, as the library judges for every host), or no WPG at all.
+    bool ForTheModules() const { return status == WPGDRAW_RASTER || status == WPGDRAW_NOT_WPG; }
 };
 
 // The page at 96 dpi, the size a drawing has when nobody asks for another.
@@ -201,7 +199,6 @@ bool WpgImageHandler::Read(QImage* image) {
         error_ = QStringLiteral("the file is larger than the imaging kernel holds");
         return false;
     }
-    QString refused_drawing;  // the reader's reason, said when no module takes the file either
     {
         const OpenDrawing page(bytes);
         if (page.status == WPGDRAW_OK) return ReadDrawing(page.drawing, image);
@@ -209,7 +206,6 @@ bool WpgImageHandler::Read(QImage* image) {
             error_ = QString::fromUtf8(page.error);
             return false;
         }
-        if (page.status == WPGDRAW_DAMAGED) refused_drawing = QString::fromUtf8(page.error);
     }
     uint32_t width = 0, height = 0, x_dpi = 0, y_dpi = 0;
     char line[256] = "";
@@ -226,10 +222,7 @@ bool WpgImageHandler::Read(QImage* image) {
         return false;
     }
     FileFound found;
-    if (!FindModule(file, &found, &error_)) {
-        if (!refused_drawing.isEmpty()) error_ = refused_drawing;
-        return false;
-    }
+    if (!FindModule(file, &found, &error_)) return false;
     const FileInfoRecord& info = found.info;
     if (info.BitsPerPixel != 1 && info.BitsPerPixel != 4 && info.BitsPerPixel != 8) {
         error_ = QStringLiteral("unsupported depth: the file has %1 bits per pixel").arg(info.BitsPerPixel);

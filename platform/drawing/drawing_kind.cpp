@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "drawing/read_drawing.h"
 #include "format/wpg_records.h"
+#include "platform/drawing/rgb_bitmap.h"
 
 // Header offsets 8 and 9: product type 1 and file type 16h name a graphics file (documents share
 // the signature).
@@ -132,4 +134,20 @@ bool BitmapAlonePage(const uint8_t* bytes, size_t size, int32_t width, int32_t h
     object.height = page->page_height;
     page->objects.push_back(object);
     return true;
+}
+
+WpgVerdict JudgeWpgFile(const uint8_t* bytes, size_t size, Drawing* drawing, bool* read, std::string* why) {
+    *read = false;
+    if (!LooksLikeWpg(bytes, size)) return *why = "not a WPG file of version 1 or 2", WPG_VERDICT_NOT_WPG;
+    *read = ReadDrawing(bytes, size, DrawingLimits(), drawing, why);
+    if (*read && HoldsDrawingObjects(*drawing)) return WPG_VERDICT_DRAWING;
+    if (*read && drawing->bitmaps.empty()) return *why = NothingDrawable(bytes, size), WPG_VERDICT_REFUSED;
+    if (*read) why->clear();
+    // Bitmaps alone, or a drawing refused: its first bitmap, if the records reach one.
+    WpgWalk walk;
+    if (WalkWpgBytes(bytes, size, &walk) != WPG_STEP_BITMAP) {
+        if (*read) *why = "its bitmap records are cut short";
+        return WPG_VERDICT_REFUSED;
+    }
+    return WpgWalkAtRgbBitmap(walk) ? WPG_VERDICT_RGB : WPG_VERDICT_RASTER;
 }

@@ -21,6 +21,20 @@ bool LooksLikeWpg(const uint8_t* bytes, size_t size);
 bool HoldsNothingDrawable(const Drawing& drawing);
 std::string NothingDrawable(const uint8_t* bytes, size_t size);
 
+// What a file is, for every host alike (wpg, the C API and through it Pillow, gdk-pixbuf and Qt):
+//   WPG_VERDICT_NOT_WPG   no WPG graphics header of version 1 or 2: the modules' to judge
+//   WPG_VERDICT_DRAWING   read, and holds a drawing object: its page
+//   WPG_VERDICT_RGB       its first bitmap is of 24 bits (rgb_bitmap.h), a picture of bitmaps
+//                         alone or a drawing the reader refused
+//   WPG_VERDICT_RASTER    bitmaps alone, or a drawing the reader refused that holds a bitmap:
+//                         the modules read its first bitmap (or refuse it)
+//   WPG_VERDICT_REFUSED   nothing drawable and no bitmap, or refused with no bitmap: *why says
+//                         which, in one line
+// *drawing is the reader's model whenever it read the file; *why the reader's reason whenever
+// it refused it.
+enum WpgVerdict { WPG_VERDICT_NOT_WPG, WPG_VERDICT_DRAWING, WPG_VERDICT_RGB, WPG_VERDICT_RASTER, WPG_VERDICT_REFUSED };
+WpgVerdict JudgeWpgFile(const uint8_t* bytes, size_t size, Drawing* drawing, bool* read, std::string* why);
+
 // Whether a read drawing counts as a drawing: any object other than bitmaps and group markers.
 bool HoldsDrawingObjects(const Drawing& drawing);
 

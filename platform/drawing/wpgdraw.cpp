@@ -37,13 +37,17 @@ void SayError(const std::string& line, char* error, size_t error_size) {
 }
 
 wpgdraw_status Open(const uint8_t* bytes, size_t size, wpgdraw_drawing** out, std::string* why) {
-    if (!LooksLikeWpg(bytes, size)) return *why = "not a WPG file of version 1 or 2", WPGDRAW_NOT_WPG;
     std::unique_ptr<wpgdraw_drawing> d(new wpgdraw_drawing);
-    if (!ReadDrawing(bytes, size, DrawingLimits(), &d->drawing, why)) return WPGDRAW_DAMAGED;
-    if (HoldsNothingDrawable(d->drawing)) return *why = NothingDrawable(bytes, size), WPGDRAW_DAMAGED;
-    if (!HoldsDrawingObjects(d->drawing)) {
-        *why = "its picture is bitmaps alone: a raster image for the filter modules";
-        return WPGDRAW_RASTER;
+    bool read;
+    switch (JudgeWpgFile(bytes, size, &d->drawing, &read, why)) {
+        case WPG_VERDICT_NOT_WPG: return WPGDRAW_NOT_WPG;
+        case WPG_VERDICT_REFUSED: return WPGDRAW_DAMAGED;
+        case WPG_VERDICT_RGB:
+        case WPG_VERDICT_RASTER:
+            if (read) *why = "its picture is bitmaps alone: a raster image for the filter modules";
+            else *why = "a drawing the reader refused (" + *why + "): its first bitmap is the raster image";
+            return WPGDRAW_RASTER;
+        case WPG_VERDICT_DRAWING: break;
     }
     // The SVG is made now, its bitmaps decoded from the bytes given, so nothing keeps them.
     PlacedBitmapSource source;

@@ -311,6 +311,22 @@ static void RgbBitmaps(const char* tree_samples) {
     CHECK(wpgdraw_open(kRgbFile, sizeof kRgbFile, &d, NULL, 0) == WPGDRAW_RASTER && d == NULL, "24-bit: not a drawing");
 }
 
+/* A group of a pen color and nothing else, and no bitmap: refused as nothing drawable, naming
+ * its records (never a raster for the modules). */
+static void NothingDrawable(void) {
+    static const unsigned char kGroupOnly[] = {
+        0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, 0x16, 2, 0, 0, 0, 0, 0,
+        0x04, 0x01, 0x00, 0x17, 0x60, 0, 0x60, 0, 0, 0, 0, 0, 0, 4, 0, 3, 0, 0, 0, 0, 0, 4, 0, 3, 0, 0, 0,
+        0x04, 0x20, 0x01, 0x02, 0x00, 0x00,              /* group of the one record after it */
+        0x03, 0x31, 0x00, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0x00, /* pen color */
+        0x04, 0x02, 0x00, 0x00};
+    wpgdraw_drawing* d = NULL;
+    char error[200] = "";
+    CHECK(wpgdraw_open(kGroupOnly, sizeof kGroupOnly, &d, error, sizeof error) == WPGDRAW_DAMAGED && d == NULL &&
+              strcmp(error, "the file holds nothing drawable: its 4 records are of types 0x01, 0x20, 0x31, 0x02") == 0,
+          "a group of nothing: %s", error);
+}
+
 /* One drawing (with text) rendered on several threads at once: each gets the pixels one thread alone gets. */
 struct Renderer {
     const wpgdraw_drawing* drawing;
@@ -393,6 +409,7 @@ int main(int argc, char** argv) {
     mkdir(scratch, 0777);
     Refusals(argv[3]);
     RgbBitmaps(argv[3]);
+    NothingDrawable();
     const char* folders[] = {"drawings", "wpg2/real"};
     int files = 0;
     char first[4096 + 512] = "";
