@@ -145,14 +145,12 @@ const Module* QueryMemoryFile(const ModuleList* modules, const std::string& name
 }
 
 bool RgbPlacedBitmapPng(const std::vector<uint8_t>& file, uint64_t max_pixels, std::string* png, std::string* why) {
-    RgbBitmap bitmap;
-    if (!DecodeRgbBitmap(file.data(), file.size(), max_pixels, &bitmap, why)) return false;
     const int fd = memfd_create("wpg-placed-bitmap", MFD_CLOEXEC);
     if (fd < 0) return *why = "cannot make a memory file for its PNG", false;
     bool ok;
     {
         BufferedWriter writer(fd);
-        ok = WriteRgbBitmapPng(bitmap, 1, &writer, why) && writer.Flush();
+        ok = WriteRgbBitmapPng(file.data(), file.size(), max_pixels, 1, &writer, why) && writer.Flush();
         if (!ok) {
             writer.Wait();
             if (why->empty()) *why = "cannot write its PNG";

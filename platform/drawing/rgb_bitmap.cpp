@@ -59,16 +59,25 @@ bool FindDataRecord(const uint8_t* bytes, size_t size, DataRecord* record) {
     return false;
 }
 
-struct RowsInto {
-    RgbBitmap* bitmap;
+struct RowsTo {
+    RgbRowSink sink;
+    void* context;
     const uint8_t* row;
-    size_t stride;
+    bool stopped;
 };
 
-int32_t KeepRow(const void* context, uint32_t row_index) {
-    const RowsInto* into = (const RowsInto*)context;
-    memcpy(into->bitmap->pixels.data() + row_index * into->stride, into->row, into->stride);
-    return RESULT_SUCCESS;
+int32_t HandRow(const void* context, uint32_t row_index) {
+    RowsTo* to = (RowsTo*)context;
+    if (to->sink(to->context, row_index, to->row)) return RESULT_SUCCESS;
+    to->stopped = true;
+    return RESULT_BAD_FILE;
+}
+
+bool KeepRow(void* context, uint32_t row_index, const uint8_t* row) {
+    RgbBitmap* bitmap = (RgbBitmap*)context;
+    const size_t stride = (size_t)bitmap->width * RGB_BYTES;
+    memcpy(bitmap->pixels.data() + row_index * stride, row, stride);
+    return true;
 }
 
 }  // namespace
@@ -89,7 +98,8 @@ bool FindRgbBitmap(const uint8_t* bytes, size_t size, RgbBitmapSize* found) {
     return true;
 }
 
-bool DecodeRgbBitmap(const uint8_t* bytes, size_t size, uint64_t max_pixels, RgbBitmap* bitmap, std::string* why) {
+bool DecodeRgbRows(const uint8_t* bytes, size_t size, uint64_t max_pixels, RgbBitmapSize* found, RgbRowSink sink,
+                   void* context, std::string* why) {
     DataRecord record;
     if (!FindDataRecord(bytes, size, &record)) return *why = "its bitmap data record is missing or cut short", false;
     if (record.depth_code != WPG2_DEPTH_CODE_RGB) return *why = "its bitmap is not of 24 bits per pixel", false;
@@ -98,14 +108,13 @@ bool DecodeRgbBitmap(const uint8_t* bytes, size_t size, uint64_t max_pixels, Rgb
     }
     if (record.width == 0 || record.height == 0) return *why = "the bitmap has no pixels", false;
     if (!WithinPixelLimit(max_pixels, record.width, record.height, why)) return false;
-    // At most 65535 x 65535 x 3 bytes: no overflow in 64 bits, and the row fits 32.
-    const size_t stride = (size_t)record.width * RGB_BYTES;
-    std::vector<uint8_t> row(stride, 0);  // the row above the first is all 00
-    bitmap->width = (int32_t)record.width;
-    bitmap->height = (int32_t)record.height;
-    bitmap->x_dpi = record.x_dpi;
-    bitmap->y_dpi = record.y_dpi;
-    bitmap->pixels.assign(stride * record.height, 0);
+    // Plain rows must all be there: a short record fails before any row is handed on.
+    const uint64_t stride = (uint64_t)record.width * RGB_BYTES;  // at most 196605: one row fits 32 bits
+    if (record.compression == COMPRESSION_NONE && record.row_bytes < stride * record.height) {
+        return *why = "its row data runs out or holds a code out of place (result -9)", false;
+    }
+    FindRgbBitmap(bytes, size, found);
+    std::vector<uint8_t> row((size_t)stride, 0);  // the one row buffer; the row above the first is all 00
     // The whole record is in memory: one buffer that never refills (nothing is left to bring).
     Wpg2RowData in;
     in.handle = -1;
@@ -114,12 +123,30 @@ bool DecodeRgbBitmap(const uint8_t* bytes, size_t size, uint64_t max_pixels, Rgb
     in.position = 0;
     in.valid = in.size;
     in.left = 0;
-    const RowsInto into = {bitmap, row.data(), stride};
-    const int32_t result =
-        DecodeWpg2Rows(&in, row.data(), (uint32_t)stride, record.height, record.compression, KeepRow, &into);
+    RowsTo to = {sink, context, row.data(), false};
+    const int32_t result = DecodeWpg2Rows(&in, row.data(), (uint32_t)stride, record.height, record.compression, HandRow, &to);
+    if (to.stopped) return false;  // the sink said why
     if (result != RESULT_SUCCESS) {
-        bitmap->pixels.clear();
         return *why = "its row data runs out or holds a code out of place (result " + std::to_string(result) + ")", false;
     }
     return true;
+}
+
+bool DecodeRgbBitmap(const uint8_t* bytes, size_t size, uint64_t max_pixels, RgbBitmap* bitmap, std::string* why) {
+    RgbBitmapSize found;
+    if (!FindRgbBitmap(bytes, size, &found)) {
+        // The same checks in the same order say why.
+        return DecodeRgbRows(bytes, size, max_pixels, &found, KeepRow, bitmap, why), false;
+    }
+    if (found.width == 0 || found.height == 0 || !WithinPixelLimit(max_pixels, found.width, found.height, why)) {
+        return DecodeRgbRows(bytes, size, max_pixels, &found, KeepRow, bitmap, why), false;
+    }
+    bitmap->width = (int32_t)found.width;
+    bitmap->height = (int32_t)found.height;
+    bitmap->x_dpi = (int32_t)found.x_dpi;
+    bitmap->y_dpi = (int32_t)found.y_dpi;
+    bitmap->pixels.assign((size_t)found.width * found.height * RGB_BYTES, 0);
+    if (DecodeRgbRows(bytes, size, max_pixels, &found, KeepRow, bitmap, why)) return true;
+    bitmap->pixels.clear();
+    return false;
 }

@@ -3,20 +3,51 @@
 #include "platform/drawing/rgb_bitmap.h"
 
 #include "hosts/wpg/image/png_out.h"
+#include "platform/host/pixel_limit.h"
 
-bool WriteRgbBitmapPng(const RgbBitmap& bitmap, int threads, BufferedWriter* writer, std::string* why) {
+namespace {
+
+struct PngRows {
     PngOutput png;
+    BufferedWriter* writer = nullptr;
+    std::string* why = nullptr;
+};
+
+bool TakePngRow(void* context, uint32_t row_index, const uint8_t* row) {
+    PngRows* rows = (PngRows*)context;
+    (void)row_index;  // rows come top first, one each
+    if (rows->png.Row(row)) return true;
+    if (!rows->writer->failed()) *rows->why = "PNG writer: " + rows->png.error();
+    return false;
+}
+
+}  // namespace
+
+bool WriteRgbBitmapPng(const uint8_t* bytes, size_t size, uint64_t max_pixels, int threads, BufferedWriter* writer,
+                       std::string* why) {
+    RgbBitmapSize found;
+    if (!FindRgbBitmap(bytes, size, &found) || found.width == 0 || found.height == 0 ||
+        !WithinPixelLimit(max_pixels, found.width, found.height, why)) {
+        // The decode's own checks say why, before any row.
+        RgbBitmap none;
+        return DecodeRgbBitmap(bytes, size, max_pixels, &none, why), false;
+    }
+    PngRows rows;
+    rows.writer = writer;
+    rows.why = why;
     PngPicture picture;
-    picture.width = bitmap.width;
-    picture.height = bitmap.height;
+    picture.width = (int32_t)found.width;
+    picture.height = (int32_t)found.height;
     picture.channels = 3;
-    picture.x_dpi = bitmap.x_dpi;
-    picture.y_dpi = bitmap.y_dpi;
+    picture.x_dpi = (int32_t)found.x_dpi;
+    picture.y_dpi = (int32_t)found.y_dpi;
     picture.threads = threads;
-    const size_t stride = (size_t)bitmap.width * 3;
-    bool ok = png.Start(writer, picture);
-    for (int32_t y = 0; ok && y < bitmap.height; ++y) ok = png.Row(bitmap.pixels.data() + (size_t)y * stride);
-    ok = ok && png.End();
-    if (!ok && !writer->failed()) *why = "PNG writer: " + png.error();
-    return ok;
+    if (!rows.png.Start(writer, picture)) {
+        if (!writer->failed()) *why = "PNG writer: " + rows.png.error();
+        return false;
+    }
+    if (!DecodeRgbRows(bytes, size, max_pixels, &found, TakePngRow, &rows, why)) return false;
+    if (rows.png.End()) return true;
+    if (!writer->failed()) *why = "PNG writer: " + rows.png.error();
+    return false;
 }

@@ -29,6 +29,17 @@ namespace {
 
 const char kCutShort[] = "its bitmap data record is missing or cut short";
 
+struct RowsInto {
+    uint8_t* rgb;
+    size_t stride, row_bytes;
+};
+
+bool KeepRow(void* context, uint32_t row_index, const uint8_t* row) {
+    const RowsInto* into = (const RowsInto*)context;
+    memcpy(into->rgb + (size_t)row_index * into->stride, row, into->row_bytes);
+    return true;
+}
+
 void SayError(const std::string& line, char* error, size_t error_size) {
     if (error == nullptr || error_size == 0) return;
     const size_t n = line.size() < error_size - 1 ? line.size() : error_size - 1;
@@ -226,13 +237,12 @@ wpgdraw_status wpgdraw_rgb_bitmap_pixels(const void* bytes, size_t size, uint8_t
             SayError(why, error, error_size);
             return WPGDRAW_TOO_LARGE;
         }
-        RgbBitmap bitmap;
-        if (!DecodeRgbBitmap(file, size, 0, &bitmap, &why)) {
+        // Straight into the caller's rows, one row buffer beside them.
+        RowsInto into = {rgb, stride, (size_t)found.width * 3};
+        if (!DecodeRgbRows(file, size, 0, &found, KeepRow, &into, &why)) {
             SayError(why, error, error_size);
             return WPGDRAW_DAMAGED;
         }
-        const size_t row = (size_t)bitmap.width * 3;
-        for (int32_t y = 0; y < bitmap.height; ++y) memcpy(rgb + (size_t)y * stride, bitmap.pixels.data() + y * row, row);
         return WPGDRAW_OK;
     } catch (...) {
         SayError("out of memory", error, error_size);
