@@ -44,6 +44,15 @@ struct WpgWalk {
     uint8_t depth_code = 0;
 };
 
+// The depth code of a version 2 bitmap of 24 bits per pixel (red, green, blue bytes), the
+// deepest that real files use: more than the modules' palette rows carry, so hosts decode it
+// through the drawing side (platform/drawing/rgb_bitmap.h).
+enum { WPG2_DEPTH_CODE_RGB = 8 };
+
+static inline bool WpgWalkAtRgbBitmap(const WpgWalk& walk) {
+    return walk.version == 2 && walk.depth_code == WPG2_DEPTH_CODE_RGB;
+}
+
 // A walk from the header's first record.
 WpgWalk StartWpgWalk(const WpgHeader& header);
 

@@ -3,7 +3,8 @@
 // (indices inside their arrays, groups balanced, the limits held), what it takes grows with the
 // input (128 bytes of heap and four of the writer's items a byte: a WPG 1 figure of 6 bytes
 // makes two objects of 344 bytes), its SVG stays within the writer's bound, and wpg's file of
-// each placed bitmap alone stays within the input.
+// each placed bitmap alone stays within the input; a 24-bit one decodes to its size in pixels
+// or says why.
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "drawing/svg_writer.h"
 #include "fuzz/harness.h"
 #include "platform/drawing/placed_bitmap.h"
+#include "platform/drawing/rgb_bitmap.h"
 
 namespace {
 
@@ -42,6 +44,14 @@ bool FakePng(void* context, const Drawing& drawing, uint32_t index, std::string*
     std::vector<uint8_t> alone;
     if (PlacedBitmapFile(input.data(), input.size(), drawing.version, drawing.bitmaps[index], &alone, why)) {
         WPG_REQUIRE(alone.size() <= input.size() + 20 && alone.size() >= 16);
+        if (HoldsRgbBitmap(alone.data(), alone.size())) {
+            RgbBitmap bitmap;
+            if (DecodeRgbBitmap(alone.data(), alone.size(), 1u << 20, &bitmap, why)) {
+                WPG_REQUIRE(bitmap.pixels.size() == (size_t)bitmap.width * bitmap.height * 3);
+            } else {
+                WPG_REQUIRE(!why->empty() && bitmap.pixels.empty());
+            }
+        }
     } else {
         WPG_REQUIRE(!why->empty());
     }

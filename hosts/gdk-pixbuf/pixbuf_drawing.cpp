@@ -45,10 +45,68 @@ bool BitmapsOnly() {
 // Header offset 9: the file type, 16 for graphics (documents share the signature).
 enum { WPG_FILE_TYPE_AT = 9, WPG_FILE_TYPE_GRAPHICS = 0x16 };
 
+// A 24-bit bitmap (wpgdraw_rgb_bitmap_info), which the modules do not read: its pixels at the
+// size the application asks, with the file's resolution as the raster path gives it.
+PixbufDrawingResult RgbPixbuf(const uint8_t* bytes, size_t size, PixbufSizeFunc size_func, void* user_data,
+                              GdkPixbuf** pixbuf, GError** error) {
+    uint32_t file_width = 0, file_height = 0, x_dpi = 0, y_dpi = 0;
+    char line[ERROR_LINE] = "";
+    const wpgdraw_status status =
+        wpgdraw_rgb_bitmap_info(bytes, size, &file_width, &file_height, &x_dpi, &y_dpi, line, sizeof line);
+    if (status == WPGDRAW_RASTER || status == WPGDRAW_NOT_WPG) return PIXBUF_DRAWING_RASTER;
+    if (status != WPGDRAW_OK) {
+        SetError(error, GDK_PIXBUF_ERROR_CORRUPT_IMAGE, line[0] != '\0' ? line : wpgdraw_status_text(status));
+        return PIXBUF_DRAWING_FAILED;
+    }
+    int width = (int)file_width, height = (int)file_height;
+    if (size_func != nullptr) size_func(&width, &height, user_data);
+    std::string refusal;
+    if (width <= 0 || height <= 0) {
+        SetError(error, GDK_PIXBUF_ERROR_FAILED, "the application asked for no image");
+        return PIXBUF_DRAWING_FAILED;
+    }
+    if (!WithinEnvironmentPixelLimit(file_width, file_height, &refusal)) {
+        SetError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, refusal);
+        return PIXBUF_DRAWING_FAILED;
+    }
+    GdkPixbuf* decoded = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, (int)file_width, (int)file_height);
+    if (decoded == nullptr) {
+        SetError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+                 "not enough memory for " + std::to_string(file_width) + " x " + std::to_string(file_height) + " pixels");
+        return PIXBUF_DRAWING_FAILED;
+    }
+    const wpgdraw_status decoding = wpgdraw_rgb_bitmap_pixels(bytes, size, gdk_pixbuf_get_pixels(decoded),
+                                                              (size_t)gdk_pixbuf_get_rowstride(decoded), line, sizeof line);
+    if (decoding != WPGDRAW_OK) {
+        g_object_unref(decoded);
+        SetError(error, decoding == WPGDRAW_NO_MEMORY || decoding == WPGDRAW_TOO_LARGE ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY
+                                                                                 : GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
+                 line[0] != '\0' ? line : wpgdraw_status_text(decoding));
+        return PIXBUF_DRAWING_FAILED;
+    }
+    if (width != (int)file_width || height != (int)file_height) {
+        GdkPixbuf* scaled = gdk_pixbuf_scale_simple(decoded, width, height, GDK_INTERP_BILINEAR);
+        g_object_unref(decoded);
+        if (scaled == nullptr) {
+            SetError(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "not enough memory for the scaled image");
+            return PIXBUF_DRAWING_FAILED;
+        }
+        decoded = scaled;
+    }
+    // As the raster path: a reduced image carries no resolution.
+    if (x_dpi > 0 && y_dpi > 0 && width == (int)file_width && height == (int)file_height) {
+        gdk_pixbuf_set_option(decoded, "x-dpi", std::to_string(x_dpi).c_str());
+        gdk_pixbuf_set_option(decoded, "y-dpi", std::to_string(y_dpi).c_str());
+    }
+    *pixbuf = decoded;
+    return PIXBUF_DRAWING_DONE;
+}
+
 }  // namespace
 
 PixbufBytesKind ClassifyPixbufBytes(const uint8_t* bytes, size_t size, bool complete) {
-    if (BitmapsOnly()) return PIXBUF_BYTES_RASTER;
+    // Bitmaps only: still walked to the first bitmap, whose 24 bits the modules do not read.
+    const bool bitmaps_only = BitmapsOnly();
     const WpgHeader header = ReadWpgHeader(bytes, size);
     if (!header.complete) return complete ? PIXBUF_BYTES_RASTER : PIXBUF_BYTES_UNDECIDED;
     if (header.signature != WPG_SIGNATURE_WPG || (header.version != 1 && header.version != 2) ||
@@ -62,11 +120,12 @@ PixbufBytesKind ClassifyPixbufBytes(const uint8_t* bytes, size_t size, bool comp
         const size_t left = size - (size_t)walk.offset;
         // A version 2 record's type follows its class byte.
         const size_t type_at = walk.version == 2 ? 1 : 0;
-        if (left > type_at && DrawsObject(walk.version, at[type_at])) return PIXBUF_BYTES_DRAWING;
+        if (!bitmaps_only && left > type_at && DrawsObject(walk.version, at[type_at])) return PIXBUF_BYTES_DRAWING;
         switch (StepWpgWalk(&walk, at, left)) {
             case WPG_STEP_NEXT: continue;
-            case WPG_STEP_BITMAP: return PIXBUF_BYTES_RASTER;
-            case WPG_STEP_END: return PIXBUF_BYTES_DRAWING;
+            // A 24-bit bitmap is no raster for the modules: gathered whole for the drawing library.
+            case WPG_STEP_BITMAP: return WpgWalkAtRgbBitmap(walk) ? PIXBUF_BYTES_DRAWING : PIXBUF_BYTES_RASTER;
+            case WPG_STEP_END: return bitmaps_only ? PIXBUF_BYTES_RASTER : PIXBUF_BYTES_DRAWING;
             case WPG_STEP_SHORT: return complete ? PIXBUF_BYTES_RASTER : PIXBUF_BYTES_UNDECIDED;
         }
     }
@@ -75,15 +134,13 @@ PixbufBytesKind ClassifyPixbufBytes(const uint8_t* bytes, size_t size, bool comp
 PixbufDrawingResult RenderPixbufDrawing(const uint8_t* bytes, size_t size, PixbufSizeFunc size_func,
                                         void* user_data, GdkPixbuf** pixbuf, GError** error) {
     *pixbuf = nullptr;
-    if (BitmapsOnly()) return PIXBUF_DRAWING_RASTER;
+    const PixbufDrawingResult rgb = RgbPixbuf(bytes, size, size_func, user_data, pixbuf, error);
+    if (rgb != PIXBUF_DRAWING_RASTER || BitmapsOnly()) return rgb;
     wpgdraw_drawing* drawing = nullptr;
     char line[ERROR_LINE] = "";
     wpgdraw_status status = wpgdraw_open(bytes, size, &drawing, line, sizeof line);
+    // Bitmaps alone, a refused drawing's first bitmap, or no WPG: as the library judges for every host.
     if (status == WPGDRAW_RASTER || status == WPGDRAW_NOT_WPG) return PIXBUF_DRAWING_RASTER;
-    // A damaged file with no drawing object before its first bitmap is the modules' to refuse.
-    if (status == WPGDRAW_DAMAGED && ClassifyPixbufBytes(bytes, size, true) != PIXBUF_BYTES_DRAWING) {
-        return PIXBUF_DRAWING_RASTER;
-    }
     if (status != WPGDRAW_OK) {
         SetError(error, status == WPGDRAW_NO_MEMORY ? GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY : GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
                  line[0] != '\0' ? line : wpgdraw_status_text(status));

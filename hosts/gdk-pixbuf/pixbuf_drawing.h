@@ -7,11 +7,14 @@
 //   picture that ends with no bitmap a drawing; undecided while the records run past the bytes
 //   (complete: the modules', a raster).
 // - RenderPixbufDrawing opens the whole file; a file the library calls raster or no WPG is
-//   PIXBUF_DRAWING_RASTER, left to the modules, as is a damaged one with no drawing object
-//   before its first bitmap. Otherwise the page at 96 dpi is offered to
+//   PIXBUF_DRAWING_RASTER, left to the modules (the library calls a refused drawing's first
+//   bitmap raster too, the same rule in every host). Otherwise the page at 96 dpi is offered to
 //   size_func (when given), bounded by the pixel limit, and rendered straight at that size.
-// - WPG_PIXBUF_BITMAP=1 in the environment leaves every file to the modules: a drawing's first
-//   placed bitmap, as the loader gave before it read drawings.
+// - A file whose first bitmap is of 24 bits, which the modules do not read, is gathered whole
+//   and decoded by the drawing library (wpgdraw_rgb_bitmap_pixels): its pixels at their own
+//   size, or scaled to the size size_func asks.
+// - WPG_PIXBUF_BITMAP=1 in the environment leaves every other file to the modules: a drawing's
+//   first placed bitmap, as the loader gave before it read drawings.
 #ifndef WPG_HOSTS_GDK_PIXBUF_PIXBUF_DRAWING_H
 #define WPG_HOSTS_GDK_PIXBUF_PIXBUF_DRAWING_H
 

@@ -94,7 +94,8 @@ struct OpenDrawing {
     ~OpenDrawing() { wpgdraw_free(drawing); }
     OpenDrawing(const OpenDrawing&) = delete;
     OpenDrawing& operator=(const OpenDrawing&) = delete;
-    // Whether the modules should have the file instead: a raster picture, or no WPG at all.
+    // Whether the modules should have the file instead: a raster picture (a refused drawing's
+    // first bitmap too, as the library judges for every host), or no WPG at all.
     bool ForTheModules() const { return status == WPGDRAW_RASTER || status == WPGDRAW_NOT_WPG; }
 };
 
@@ -162,6 +163,12 @@ bool WpgImageHandler::ReadHeader() const {
         size_ = NaturalSize(page.drawing);
         return size_.isValid();
     }
+    uint32_t width = 0, height = 0;
+    if (wpgdraw_rgb_bitmap_info(bytes.constData(), (size_t)bytes.size(), &width, &height, nullptr, nullptr, nullptr, 0) ==
+        WPGDRAW_OK) {
+        size_ = QSize((int)width, (int)height);
+        return true;
+    }
     MemoryFile file(bytes.constData(), (uint32_t)bytes.size());
     FileFound found;
     if (!file.added || !FindModule(file, &found, &error_)) return false;
@@ -199,6 +206,15 @@ bool WpgImageHandler::Read(QImage* image) {
             error_ = QString::fromUtf8(page.error);
             return false;
         }
+    }
+    uint32_t width = 0, height = 0, x_dpi = 0, y_dpi = 0;
+    char line[256] = "";
+    const wpgdraw_status rgb = wpgdraw_rgb_bitmap_info(bytes.constData(), (size_t)bytes.size(), &width, &height, &x_dpi,
+                                                       &y_dpi, line, sizeof line);
+    if (rgb == WPGDRAW_OK) return ReadRgbBitmap(bytes, width, height, x_dpi, y_dpi, image);
+    if (rgb != WPGDRAW_RASTER && rgb != WPGDRAW_NOT_WPG) {
+        error_ = QString::fromUtf8(line[0] != '\0' ? line : wpgdraw_status_text(rgb));
+        return false;
     }
     MemoryFile file(bytes.constData(), (uint32_t)bytes.size());
     if (!file.added) {
@@ -253,6 +269,42 @@ bool WpgImageHandler::Read(QImage* image) {
     if (info.XResolution > 0 && info.YResolution > 0) {
         decoded.setDotsPerMeterX((int)(info.XResolution * kInchesPerMeter + 0.5));
         decoded.setDotsPerMeterY((int)(info.YResolution * kInchesPerMeter + 0.5));
+    }
+    if (clip.isValid()) decoded = decoded.copy(clip);
+    if (scaled_size_.isValid() && !scaled_size_.isEmpty() && scaled_size_ != decoded.size()) {
+        decoded = decoded.scaled(scaled_size_, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    *image = decoded;
+    return true;
+}
+
+bool WpgImageHandler::ReadRgbBitmap(const QByteArray& bytes, uint32_t width, uint32_t height, uint32_t x_dpi,
+                                    uint32_t y_dpi, QImage* image) {
+    std::string refusal;
+    if (!WithinEnvironmentPixelLimit(width, height, &refusal)) {
+        error_ = QString::fromStdString(refusal);
+        return false;
+    }
+    QImage decoded((int)width, (int)height, QImage::Format_RGB888);
+    if (decoded.isNull()) {
+        error_ = QStringLiteral("not enough memory for %1 x %2 pixels").arg(width).arg(height);
+        return false;
+    }
+    const QRect clip = clip_rect_.isValid() ? clip_rect_.intersected(decoded.rect()) : QRect();
+    if (clip_rect_.isValid() && clip.isEmpty()) {
+        error_ = QStringLiteral("the clip rectangle lies outside the image");
+        return false;
+    }
+    char line[256] = "";
+    const wpgdraw_status status = wpgdraw_rgb_bitmap_pixels(bytes.constData(), (size_t)bytes.size(), decoded.bits(),
+                                                            (size_t)decoded.bytesPerLine(), line, sizeof line);
+    if (status != WPGDRAW_OK) {
+        error_ = QString::fromUtf8(line[0] != '\0' ? line : wpgdraw_status_text(status));
+        return false;
+    }
+    if (x_dpi > 0 && y_dpi > 0) {
+        decoded.setDotsPerMeterX((int)(x_dpi * kInchesPerMeter + 0.5));
+        decoded.setDotsPerMeterY((int)(y_dpi * kInchesPerMeter + 0.5));
     }
     if (clip.isValid()) decoded = decoded.copy(clip);
     if (scaled_size_.isValid() && !scaled_size_.isEmpty() && scaled_size_ != decoded.size()) {

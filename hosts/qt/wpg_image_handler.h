@@ -42,6 +42,9 @@ private:
     bool Read(QImage* image);
     bool Write(const QImage& image);
     bool ReadDrawing(const wpgdraw_drawing* drawing, QImage* image);
+    // A 24-bit bitmap, which the modules do not read (wpgdraw_rgb_bitmap_info), at its pixels.
+    bool ReadRgbBitmap(const QByteArray& bytes, uint32_t width, uint32_t height, uint32_t x_dpi, uint32_t y_dpi,
+                       QImage* image);
     bool ReadHeader() const;
 
     QSize scaled_size_;

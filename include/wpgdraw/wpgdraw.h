@@ -7,7 +7,9 @@
  *   the bytes once it returns, and is safe on any input: a damaged drawing is cut where its
  *   damage starts, with a warning, and a file it cannot read is refused with one line naming
  *   the cause. Files whose picture is bitmaps and nothing else are WPGDRAW_RASTER: the raster
- *   modules read those. The SVG, with its placed bitmaps, is made by wpgdraw_open.
+ *   modules read those (a 24-bit one: wpgdraw_rgb_bitmap_pixels), as they read the first bitmap
+ *   of a drawing this library refuses; a file with neither a drawing object nor a bitmap is
+ *   WPGDRAW_DAMAGED, its line naming the record types it holds. Every host asks this one rule. The SVG, with its placed bitmaps, is made by wpgdraw_open.
  * - A drawing is read-only after open: every other call may run on any thread at once, on the
  *   same drawing too. Nothing is global but the filter modules, found and loaded once for the
  *   placed bitmaps (WPG_MODULE and WPG2_MODULE name them, else beside this library, else in
@@ -39,8 +41,8 @@ typedef struct wpgdraw_drawing wpgdraw_drawing;
 typedef enum wpgdraw_status {
     WPGDRAW_OK = 0,
     WPGDRAW_NOT_WPG = 1,       /* no WPG file of version 1 or 2 */
-    WPGDRAW_RASTER = 2,        /* a WPG file whose picture is bitmaps alone */
-    WPGDRAW_DAMAGED = 3,       /* a WPG file with nothing drawable before its damage */
+    WPGDRAW_RASTER = 2,        /* bitmaps alone, or a refused drawing's first bitmap: the modules' */
+    WPGDRAW_DAMAGED = 3,       /* nothing drawable before its damage, and no bitmap */
     WPGDRAW_TOO_LARGE = 4,     /* a render past the pixel limit or cairo's 32767 a side */
     WPGDRAW_NO_MEMORY = 5,
     WPGDRAW_WRITE_FAILED = 6,  /* the caller's write function said no, or its buffer is short */
@@ -90,6 +92,21 @@ WPGDRAW_API wpgdraw_status wpgdraw_size_at_dpi(const wpgdraw_drawing* drawing, d
  * would pass PTRDIFF_MAX. */
 WPGDRAW_API wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t width, uint32_t height,
                                    uint8_t* rgba, size_t stride);
+
+/* A raster picture the filter modules cannot carry: a WPG 2 file whose first bitmap is of 24 bits
+ * per pixel (their rows are palette indices of at most 8 bits). WPGDRAW_OK with its size in
+ * pixels and its resolution in dots per inch (0 when the file states none) for such a file,
+ * WPGDRAW_DAMAGED (error holds one line, as for wpgdraw_open) when its bitmap data record is
+ * cut short, WPGDRAW_RASTER for any other WPG file (the modules' to read), WPGDRAW_NOT_WPG for
+ * no WPG. x_dpi and y_dpi may be NULL. */
+WPGDRAW_API wpgdraw_status wpgdraw_rgb_bitmap_info(const void* bytes, size_t size, uint32_t* width, uint32_t* height,
+                                       uint32_t* x_dpi, uint32_t* y_dpi, char* error, size_t error_size);
+/* Its pixels into rgb: rows of stride bytes (at least 3 * width), top row first, each pixel red,
+ * green, blue, as `wpg decode FILE -o FILE.png` gives them; WPGDRAW_DAMAGED (error holds one
+ * line) when its row data is cut short or holds a code out of place, WPGDRAW_TOO_LARGE past the
+ * pixel limit. */
+WPGDRAW_API wpgdraw_status wpgdraw_rgb_bitmap_pixels(const void* bytes, size_t size, uint8_t* rgb, size_t stride,
+                                         char* error, size_t error_size);
 
 #ifdef __cplusplus
 }

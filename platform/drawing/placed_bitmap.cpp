@@ -9,6 +9,8 @@
 
 #include "hosts/wpg/image/png_out.h"
 #include "hosts/wpg/io/buffered_writer.h"
+#include "platform/drawing/rgb_bitmap.h"
+#include "platform/host/display_colors.h"
 #include "platform/host/host_bitmap.h"
 #include "platform/host/pixel_limit.h"
 #include "platform/host/result_words.h"
@@ -22,7 +24,9 @@ namespace {
 struct BitmapJob {
     HostBitmap target;
     PngOutput png;
-    BufferedWriter* writer = nullptr;
+    BufferedWriter* writer = nullptr;  // PNG rows go to it, unless pixels is set
+    RgbBitmap* pixels = nullptr;       // rows expanded to straight RGB through the colors
+    uint8_t colors[256][3];
     int32_t width = 0, height = 0, depth = 0, rows = 0;
     bool started = false;
     std::string failure;
@@ -59,16 +63,35 @@ bool StartPng(BitmapJob* job) {
     return true;
 }
 
+// The module's colors (or grays) and room for every pixel, straight RGB.
+void StartPixels(BitmapJob* job) {
+    bool grays;
+    TakeDisplayColors(job->target, job->depth, job->colors, &grays);
+    RgbBitmap* bitmap = job->pixels;
+    bitmap->width = job->width;
+    bitmap->height = job->height;
+    bitmap->x_dpi = job->target.descriptor.XResolution;
+    bitmap->y_dpi = job->target.descriptor.YResolution;
+    bitmap->pixels.assign((size_t)job->width * job->height * 3, 0);
+}
+
 int32_t WPG_CALL TakeBitmapRow(HostValue context, BitmapDescriptor*, const uint8_t* row, int32_t,
                                int32_t row_index, int32_t, HostValue) {
     BitmapJob* job = (BitmapJob*)context;
     try {
         if (!job->started) {
-            if (!StartPng(job)) return STOP_FORMAT;
+            if (job->pixels != nullptr) {
+                StartPixels(job);
+            } else if (!StartPng(job)) {
+                return STOP_FORMAT;
+            }
             job->started = true;
         }
         if (row_index != job->rows || row_index >= job->height) return 1;
-        if (!job->png.Row(row)) {
+        if (job->pixels != nullptr) {
+            uint8_t* to = job->pixels->pixels.data() + (size_t)row_index * job->width * 3;
+            for (int32_t x = 0; x < job->width; ++x) memcpy(to + (size_t)x * 3, job->colors[HostGetPixel(row, job->depth, x)], 3);
+        } else if (!job->png.Row(row)) {
             job->failure = "PNG writer: " + job->png.error();
             return STOP_WRITE_FAILED;
         }
@@ -121,40 +144,16 @@ const Module* QueryMemoryFile(const ModuleList* modules, const std::string& name
     return accepted;
 }
 
-}  // namespace
-
-bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
-                     std::string* png, std::string* why) {
-    if (file.size() >= ((size_t)1 << 31)) return *why = "the bitmap is larger than 2 GB", false;
-    MemoryFile memory(file);
-    if (!memory.added) return *why = "out of memory", false;
-    FileInfoRecord info;
-    const Module* module = QueryMemoryFile(modules, memory.name, &info, why);
-    if (module == nullptr) return false;
-    if (info.Width <= 0 || info.Height <= 0) return *why = "the bitmap has no pixels", false;
-    if (!WithinPixelLimit(max_pixels, (uint64_t)info.Width, (uint64_t)info.Height, why)) return false;
-
+bool RgbPlacedBitmapPng(const std::vector<uint8_t>& file, uint64_t max_pixels, std::string* png, std::string* why) {
     const int fd = memfd_create("wpg-placed-bitmap", MFD_CLOEXEC);
     if (fd < 0) return *why = "cannot make a memory file for its PNG", false;
     bool ok;
     {
         BufferedWriter writer(fd);
-        BitmapJob job;
-        job.writer = &writer;
-        job.width = info.Width;
-        job.height = info.Height;
-        job.depth = info.BitsPerPixel;
-        RowsLoadTarget(&job.target, info);
-        LoadRequest request = RowsLoadRequest(memory.name.c_str(), &job.target.descriptor, TakeBitmapRow, &job, 1 << 16);
-        const int32_t result = module->load(&request);
-        ok = result == RESULT_SUCCESS && job.started && job.rows == job.height && job.png.End() && writer.Flush();
+        ok = WriteRgbBitmapPng(file.data(), file.size(), max_pixels, 1, &writer, why) && writer.Flush();
         if (!ok) {
             writer.Wait();
-            *why = !job.failure.empty() ? job.failure
-                   : result != RESULT_SUCCESS
-                       ? DescribeLoadResult(result, job.target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST, job.depth) +
-                             " (result " + std::to_string(result) + ")"
-                       : "the bitmap delivered " + std::to_string(job.rows) + " of " + std::to_string(job.height) + " rows";
+            if (why->empty()) *why = "cannot write its PNG";
         }
     }
     if (ok && !ReadBack(fd, png)) {
@@ -163,4 +162,74 @@ bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file
     }
     close(fd);
     return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// Loads the file's bitmap through the first module that takes it into job (its writer or pixels
+// set); false with *why in one line.
+bool LoadPlacedBitmap(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                      BitmapJob* job, std::string* why) {
+    MemoryFile memory(file);
+    if (!memory.added) return *why = "out of memory", false;
+    FileInfoRecord info;
+    const Module* module = QueryMemoryFile(modules, memory.name, &info, why);
+    if (module == nullptr) return false;
+    if (info.Width <= 0 || info.Height <= 0) return *why = "the bitmap has no pixels", false;
+    if (!WithinPixelLimit(max_pixels, (uint64_t)info.Width, (uint64_t)info.Height, why)) return false;
+    job->width = info.Width;
+    job->height = info.Height;
+    job->depth = info.BitsPerPixel;
+    RowsLoadTarget(&job->target, info);
+    LoadRequest request = RowsLoadRequest(memory.name.c_str(), &job->target.descriptor, TakeBitmapRow, job, 1 << 16);
+    const int32_t result = module->load(&request);
+    if (result == RESULT_SUCCESS && job->started && job->rows == job->height) return true;
+    *why = !job->failure.empty() ? job->failure
+           : result != RESULT_SUCCESS
+               ? DescribeLoadResult(result, job->target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST, job->depth) +
+                     " (result " + std::to_string(result) + ")"
+               : "the bitmap delivered " + std::to_string(job->rows) + " of " + std::to_string(job->height) + " rows";
+    return false;
+}
+
+}  // namespace
+
+bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                     std::string* png, std::string* why) {
+    if (file.size() >= ((size_t)1 << 31)) return *why = "the bitmap is larger than 2 GB", false;
+    // The modules deliver palette rows only: a 24-bit bitmap is decoded here.
+    if (HoldsRgbBitmap(file.data(), file.size())) return RgbPlacedBitmapPng(file, max_pixels, png, why);
+    const int fd = memfd_create("wpg-placed-bitmap", MFD_CLOEXEC);
+    if (fd < 0) return *why = "cannot make a memory file for its PNG", false;
+    bool ok;
+    {
+        BufferedWriter writer(fd);
+        BitmapJob job;
+        job.writer = &writer;
+        ok = LoadPlacedBitmap(modules, file, max_pixels, &job, why);
+        if (ok && !(job.png.End() && writer.Flush())) {
+            ok = false;
+            *why = !job.png.error().empty() ? "PNG writer: " + job.png.error() : "cannot write its PNG";
+        }
+        if (!ok) writer.Wait();
+    }
+    if (ok && !ReadBack(fd, png)) {
+        ok = false;
+        *why = "cannot read its PNG back";
+    }
+    close(fd);
+    return ok;
+}
+
+bool PlacedBitmapPixels(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                        RgbBitmap* bitmap, std::string* why) {
+    if (file.size() >= ((size_t)1 << 31)) return *why = "the bitmap is larger than 2 GB", false;
+    if (HoldsRgbBitmap(file.data(), file.size())) return DecodeRgbBitmap(file.data(), file.size(), max_pixels, bitmap, why);
+    BitmapJob job;
+    job.pixels = bitmap;
+    if (LoadPlacedBitmap(modules, file, max_pixels, &job, why)) return true;
+    bitmap->pixels.clear();
+    return false;
 }

@@ -1,7 +1,8 @@
-// A drawing's placed bitmap as PNG, decoded by the modules as a file of its own: a WPG file
-// built in memory from the drawing's header, the records a bitmap needs that come before it
-// (start, color maps, the version 2 bitmap object that places it) and its data record, served
-// by the kernel's memory files, loaded through the module list and written by our PNG writer.
+// A drawing's placed bitmap as PNG or as pixels, decoded by the modules as a file of its own: a
+// WPG file built in memory from the drawing's header, the records a bitmap needs that come
+// before it (start, color maps, the version 2 bitmap object that places it) and its data
+// record, served by the kernel's memory files, loaded through the module list and written by
+// our PNG writer.
 #ifndef WPG_PLATFORM_DRAWING_PLACED_BITMAP_H
 #define WPG_PLATFORM_DRAWING_PLACED_BITMAP_H
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "drawing/drawing_model.h"
+#include "platform/drawing/rgb_bitmap.h"
 #include "platform/host/module_list.h"
 
 // The WPG file of the first bitmap data record at or after bitmap.record_offset, alone; false
@@ -20,9 +22,15 @@
 bool PlacedBitmapFile(const uint8_t* bytes, size_t size, int version, const DrawBitmap& bitmap,
                       std::vector<uint8_t>* file, std::string* why);
 
-// That file decoded through the modules into PNG bytes; false with *why (one line), also for a
-// bitmap over max_pixels (0: no limit).
+// That file decoded into PNG bytes: a palette PNG at the bitmap's depth through the modules, or
+// an RGB PNG for a 24-bit bitmap, which their palette rows cannot carry (rgb_bitmap.h); false
+// with *why (one line), also for a bitmap over max_pixels (0: no limit).
 bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
                      std::string* png, std::string* why);
+
+// The same bitmap as straight RGB pixels, whatever its depth (palette rows through the modules'
+// colors, or grays when the file has none), for a renderer that draws pixels, not PNG.
+bool PlacedBitmapPixels(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                        RgbBitmap* bitmap, std::string* why);
 
 #endif

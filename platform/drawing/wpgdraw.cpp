@@ -14,6 +14,7 @@
 #include "platform/drawing/drawing_kind.h"
 #include "platform/drawing/drawing_svg.h"
 #include "platform/drawing/library_modules.h"
+#include "platform/drawing/rgb_bitmap.h"
 #include "platform/drawing/svg_render.h"
 #include "platform/host/pixel_limit.h"
 #include "platform/host/rows_span.h"
@@ -27,6 +28,19 @@ struct wpgdraw_drawing {
 
 namespace {
 
+const char kCutShort[] = "its bitmap data record is missing or cut short";
+
+struct RowsInto {
+    uint8_t* rgb;
+    size_t stride, row_bytes;
+};
+
+bool KeepRow(void* context, uint32_t row_index, const uint8_t* row) {
+    const RowsInto* into = (const RowsInto*)context;
+    memcpy(into->rgb + (size_t)row_index * into->stride, row, into->row_bytes);
+    return true;
+}
+
 void SayError(const std::string& line, char* error, size_t error_size) {
     if (error == nullptr || error_size == 0) return;
     const size_t n = line.size() < error_size - 1 ? line.size() : error_size - 1;
@@ -35,12 +49,17 @@ void SayError(const std::string& line, char* error, size_t error_size) {
 }
 
 wpgdraw_status Open(const uint8_t* bytes, size_t size, wpgdraw_drawing** out, std::string* why) {
-    if (!LooksLikeWpg(bytes, size)) return *why = "not a WPG file of version 1 or 2", WPGDRAW_NOT_WPG;
     std::unique_ptr<wpgdraw_drawing> d(new wpgdraw_drawing);
-    if (!ReadDrawing(bytes, size, DrawingLimits(), &d->drawing, why)) return WPGDRAW_DAMAGED;
-    if (!HoldsDrawingObjects(d->drawing)) {
-        *why = "its picture is bitmaps alone: a raster image for the filter modules";
-        return WPGDRAW_RASTER;
+    bool read;
+    switch (JudgeWpgFile(bytes, size, &d->drawing, &read, why)) {
+        case WPG_VERDICT_NOT_WPG: return WPGDRAW_NOT_WPG;
+        case WPG_VERDICT_REFUSED: return WPGDRAW_DAMAGED;
+        case WPG_VERDICT_RGB:
+        case WPG_VERDICT_RASTER:
+            if (read) *why = "its picture is bitmaps alone: a raster image for the filter modules";
+            else *why = "a drawing the reader refused (" + *why + "): its first bitmap is the raster image";
+            return WPGDRAW_RASTER;
+        case WPG_VERDICT_DRAWING: break;
     }
     // The SVG is made now, its bitmaps decoded from the bytes given, so nothing keeps them.
     PlacedBitmapSource source;
@@ -180,6 +199,55 @@ wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t widt
         for (uint32_t y = 0; y < height; ++y) render.RowRgba((int32_t)y, rgba + (size_t)y * stride);
         return WPGDRAW_OK;
     } catch (...) {
+        return WPGDRAW_NO_MEMORY;
+    }
+}
+
+wpgdraw_status wpgdraw_rgb_bitmap_info(const void* bytes, size_t size, uint32_t* width, uint32_t* height,
+                                       uint32_t* x_dpi, uint32_t* y_dpi, char* error, size_t error_size) {
+    if ((bytes == nullptr && size > 0) || width == nullptr || height == nullptr) return WPGDRAW_BAD_ARGUMENT;
+    const uint8_t* file = (const uint8_t*)bytes;
+    if (!LooksLikeWpg(file, size)) return WPGDRAW_NOT_WPG;
+    if (!HoldsRgbBitmap(file, size)) return WPGDRAW_RASTER;
+    RgbBitmapSize found;
+    if (!FindRgbBitmap(file, size, &found)) {
+        SayError(kCutShort, error, error_size);
+        return WPGDRAW_DAMAGED;
+    }
+    *width = found.width;
+    *height = found.height;
+    if (x_dpi != nullptr) *x_dpi = found.x_dpi;
+    if (y_dpi != nullptr) *y_dpi = found.y_dpi;
+    return WPGDRAW_OK;
+}
+
+wpgdraw_status wpgdraw_rgb_bitmap_pixels(const void* bytes, size_t size, uint8_t* rgb, size_t stride, char* error,
+                                         size_t error_size) {
+    if (bytes == nullptr || rgb == nullptr) return WPGDRAW_BAD_ARGUMENT;
+    const uint8_t* file = (const uint8_t*)bytes;
+    if (!LooksLikeWpg(file, size)) return WPGDRAW_NOT_WPG;
+    try {
+        if (!HoldsRgbBitmap(file, size)) return WPGDRAW_RASTER;
+        RgbBitmapSize found;
+        if (!FindRgbBitmap(file, size, &found)) {
+            SayError(kCutShort, error, error_size);
+            return WPGDRAW_DAMAGED;
+        }
+        if (stride / 3 < found.width) return WPGDRAW_BAD_ARGUMENT;
+        std::string why;
+        if (!WithinEnvironmentPixelLimit(found.width, found.height, &why)) {
+            SayError(why, error, error_size);
+            return WPGDRAW_TOO_LARGE;
+        }
+        // Straight into the caller's rows, one row buffer beside them.
+        RowsInto into = {rgb, stride, (size_t)found.width * 3};
+        if (!DecodeRgbRows(file, size, 0, &found, KeepRow, &into, &why)) {
+            SayError(why, error, error_size);
+            return WPGDRAW_DAMAGED;
+        }
+        return WPGDRAW_OK;
+    } catch (...) {
+        SayError("out of memory", error, error_size);
         return WPGDRAW_NO_MEMORY;
     }
 }

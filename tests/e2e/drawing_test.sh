@@ -97,8 +97,10 @@ run 1 "$WPG" decode "$shrike" -o gray.pgm
 expect_in err.txt "wpg: $shrike: a drawing renders in color: wpg writes it as SVG, PNG or PPM"
 # A raster file as SVG: a page of its bitmap alone, holding the very PNG that wpg decode writes
 # of it: WPG 1 bitmaps (at 75 and 300 dpi) at their size at their resolution, MED6's WPG 2
-# photograph over the 8.89 x 6.67 inches its file places it on.
-for raster in "$SAMPLES/poster4.wpg" "$SAMPLES/lineart1.wpg" "$WPG2_SAMPLES/real/BACKGNDS-MEDICAL-MED6.WPG"; do
+# photograph over the 8.89 x 6.67 inches its file places it on; and a file whose header names
+# no graphics file (the drawing reader refuses it, the module reads it) alike.
+cp "$SAMPLES/poster4.wpg" not_graphics.wpg && printf '\x00' | dd of=not_graphics.wpg bs=1 seek=9 conv=notrunc 2> /dev/null
+for raster in "$SAMPLES/poster4.wpg" "$SAMPLES/lineart1.wpg" "$WPG2_SAMPLES/real/BACKGNDS-MEDICAL-MED6.WPG" not_graphics.wpg; do
   run 0 "$WPG" decode "$raster" -o raster.svg
   run 0 "$WPG" decode "$raster" -o raster.png
   echo "$raster" > raster.svg.name

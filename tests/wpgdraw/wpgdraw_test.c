@@ -246,6 +246,87 @@ static void Refusals(const char* tree_samples) {
     CHECK(wpgdraw_status_text(WPGDRAW_RASTER)[0] != '\0' && wpgdraw_status_text((wpgdraw_status)99)[0] != '\0', "words");
 }
 
+/* A WPG 2 file of one 24-bit bitmap of 4 x 3 and 96 dpi: start (96 units an inch, a page of
+ * 4 x 3), the bitmap object over the page, bitmap data
+ * (run-length codes of 3-byte elements: a run of four, a literal of four, the row above again). */
+static const unsigned char kRgbFile[] = {
+    0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, 0x16, 2, 0, 0, 0, 0, 0,
+    0x04, 0x01, 0x00, 0x17, 0x60, 0, 0x60, 0, 0, 0, 0, 0, 0, 4, 0, 3, 0, 0, 0, 0, 0, 4, 0, 3, 0, 0, 0,
+    0x04, 0x1B, 0x00, 0x0E, 0, 0, 0, 0, 0, 0, 4, 0, 3, 0, 0x60, 0x00, 0x60, 0x00,
+    0x04, 0x0E, 0x00, 0x1B, 0x04, 0x00, 0x03, 0x00, 0x08, 0x01,
+    0x7D, 0x03, 0x83, 0x10, 0x20, 0x30, 0x03, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0xFE, 0x00,
+    0x04, 0x02, 0x00, 0x00};
+enum { RGB_DATA_AT = 16 + 27 + 18 + 4 + 6 };
+
+static void RgbBitmaps(const char* tree_samples) {
+    uint32_t width = 0, height = 0, x_dpi = 0, y_dpi = 0;
+    char error[100] = "";
+    CHECK(wpgdraw_rgb_bitmap_info(kRgbFile, sizeof kRgbFile, &width, &height, &x_dpi, &y_dpi, error, sizeof error) ==
+                  WPGDRAW_OK && width == 4 && height == 3 && x_dpi == 96 && y_dpi == 96,
+          "24-bit info: %u x %u at %u x %u dpi (%s)", width, height, x_dpi, y_dpi, error);
+    unsigned char rgb[3][16];  /* rows of 12 bytes, 16 apart, the rest left as it was */
+    memset(rgb, 0xEE, sizeof rgb);
+    CHECK(wpgdraw_rgb_bitmap_pixels(kRgbFile, sizeof kRgbFile, &rgb[0][0], 16, error, sizeof error) == WPGDRAW_OK,
+          "24-bit pixels: %s", error);
+    for (int x = 0; x < 12; ++x) {
+        CHECK(rgb[0][x] == 0x10 + (x % 3) * 0x10 && rgb[1][x] == x + 1 && rgb[2][x] == x + 1, "pixel byte %d", x);
+    }
+    CHECK(rgb[0][12] == 0xEE && rgb[2][15] == 0xEE, "bytes past a row's 12 untouched");
+    /* Table: how the file is damaged, and what each call says. */
+    unsigned char damaged[sizeof kRgbFile];
+    static const struct {
+        size_t size;    /* of the file kept */
+        int change_at;  /* a byte set to 0x7D (an element size of 0x7D is out of place), -1: none */
+        wpgdraw_status info, pixels;
+    } kCases[] = {
+        {sizeof kRgbFile - 8, -1, WPGDRAW_DAMAGED, WPGDRAW_DAMAGED},  /* the data record cut short */
+        {sizeof kRgbFile, RGB_DATA_AT + 1, WPGDRAW_OK, WPGDRAW_DAMAGED},
+        {20, -1, WPGDRAW_RASTER, WPGDRAW_RASTER},  /* no bitmap yet: the modules' to judge */
+    };
+    for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) {
+        memcpy(damaged, kRgbFile, sizeof kRgbFile);
+        if (kCases[i].change_at >= 0) damaged[kCases[i].change_at] = 0x7D;
+        error[0] = '\0';
+        const wpgdraw_status info = wpgdraw_rgb_bitmap_info(damaged, kCases[i].size, &width, &height, NULL, NULL, error,
+                                                            sizeof error);
+        CHECK(info == kCases[i].info && (info != WPGDRAW_DAMAGED || error[0] != '\0'), "case %zu info: %d", i, (int)info);
+        error[0] = '\0';
+        const wpgdraw_status pixels = wpgdraw_rgb_bitmap_pixels(damaged, kCases[i].size, &rgb[0][0], 16, error, sizeof error);
+        CHECK(pixels == kCases[i].pixels && (pixels != WPGDRAW_DAMAGED || error[0] != '\0'), "case %zu pixels: %d (%s)", i,
+              (int)pixels, error);
+    }
+    CHECK(wpgdraw_rgb_bitmap_pixels(kRgbFile, sizeof kRgbFile, &rgb[0][0], 11, NULL, 0) == WPGDRAW_BAD_ARGUMENT,
+          "a stride short of 3 x width");
+    CHECK(wpgdraw_rgb_bitmap_info("words", 5, &width, &height, NULL, NULL, NULL, 0) == WPGDRAW_NOT_WPG, "no WPG");
+    /* A palette bitmap stays the modules'; the 24-bit file is no drawing either. */
+    char path[4096];
+    snprintf(path, sizeof path, "%s/poster4.wpg", tree_samples);
+    size_t size;
+    unsigned char* bytes = ReadAll(path, &size);
+    if (bytes != NULL) {
+        CHECK(wpgdraw_rgb_bitmap_info(bytes, size, &width, &height, NULL, NULL, NULL, 0) == WPGDRAW_RASTER, "poster4");
+        free(bytes);
+    }
+    wpgdraw_drawing* d = NULL;
+    CHECK(wpgdraw_open(kRgbFile, sizeof kRgbFile, &d, NULL, 0) == WPGDRAW_RASTER && d == NULL, "24-bit: not a drawing");
+}
+
+/* A group of a pen color and nothing else, and no bitmap: refused as nothing drawable, naming
+ * its records (never a raster for the modules). */
+static void NothingDrawable(void) {
+    static const unsigned char kGroupOnly[] = {
+        0xFF, 'W', 'P', 'C', 16, 0, 0, 0, 1, 0x16, 2, 0, 0, 0, 0, 0,
+        0x04, 0x01, 0x00, 0x17, 0x60, 0, 0x60, 0, 0, 0, 0, 0, 0, 4, 0, 3, 0, 0, 0, 0, 0, 4, 0, 3, 0, 0, 0,
+        0x04, 0x20, 0x01, 0x02, 0x00, 0x00,              /* group of the one record after it */
+        0x03, 0x31, 0x00, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0x00, /* pen color */
+        0x04, 0x02, 0x00, 0x00};
+    wpgdraw_drawing* d = NULL;
+    char error[200] = "";
+    CHECK(wpgdraw_open(kGroupOnly, sizeof kGroupOnly, &d, error, sizeof error) == WPGDRAW_DAMAGED && d == NULL &&
+              strcmp(error, "the file holds nothing drawable: its 4 records are of types 0x01, 0x20, 0x31, 0x02") == 0,
+          "a group of nothing: %s", error);
+}
+
 /* One drawing (with text) rendered on several threads at once: each gets the pixels one thread alone gets. */
 struct Renderer {
     const wpgdraw_drawing* drawing;
@@ -347,6 +428,8 @@ int main(int argc, char** argv) {
     scratch = argv[4];
     mkdir(scratch, 0777);
     Refusals(argv[3]);
+    RgbBitmaps(argv[3]);
+    NothingDrawable();
     const char* folders[] = {"drawings", "wpg2/real"};
     int files = 0;
     char first[4096 + 512] = "";

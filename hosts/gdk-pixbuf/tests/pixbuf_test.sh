@@ -40,7 +40,8 @@ done
 run good "$work/noise8.wpg" "$work/noise8.wpg.ppm" 65536
 run bad "$work/bad-truncated.wpg" "truncated row data: the file ends before its last row (result -9)"
 run bad "$work/bad-overrun.wpg" "damaged row data: a row runs past its width (result 0)"
-run bad "$work/bad-version.wpg" "not a WPG file with a raster bitmap that any WPG module reads"
+# No bitmap and the drawing reader refuses: its reason, as wpg and Qt say it.
+run bad "$work/bad-version.wpg" "no Start record where the header says the records begin"
 run bad "$work/bad-depth2.wpg" "unsupported depth: the file has 2 bits per pixel"
 
 # The pixel limit, before any pixel memory: a few hundred bytes that declare 65535 x 65535 are
@@ -85,6 +86,16 @@ if [ -d "$wpg2" ]; then
   done
 else
   echo "WPG 2 samples: skipped (no ../shared beside the source)"
+fi
+# A 24-bit screenshot, which the modules do not read: GraphicsMagick's pixels, given whole or in
+# pieces, and with WPG_PIXBUF_BITMAP=1 too.
+screenshot="$source/../shared/samples/producers/screenshot_24bit.wpg"
+if [ -f "$screenshot" ] && command -v gm > /dev/null; then
+  gm convert "$screenshot" "$work/screenshot.gm.ppm"
+  run good "$screenshot" "$work/screenshot.gm.ppm" 4096
+  WPG_PIXBUF_BITMAP=1 run good "$screenshot" "$work/screenshot.gm.ppm" 100000
+else
+  echo "24-bit screenshot: skipped (no ../shared/samples/producers or no gm)"
 fi
 
 # Saves: the same bytes as `wpg encode` of a PNG with the same pixels and dpi.

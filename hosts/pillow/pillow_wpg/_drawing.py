@@ -32,6 +32,8 @@ def _bind(library):
         "wpgdraw_warning": ([c_void_p, c_size_t], c_char_p),
         "wpgdraw_size_at_dpi": ([c_void_p, c_double, POINTER(c_uint32), POINTER(c_uint32)], c_int),
         "wpgdraw_render_rgba": ([c_void_p, c_uint32, c_uint32, c_void_p, c_size_t], c_int),
+        "wpgdraw_rgb_bitmap_info": ([c_void_p, c_size_t] + [POINTER(c_uint32)] * 4 + [c_char_p, c_size_t], c_int),
+        "wpgdraw_rgb_bitmap_pixels": ([c_void_p, c_size_t, c_void_p, c_size_t, c_char_p, c_size_t], c_int),
     }
     for name, (arguments, result) in signatures.items():
         function = getattr(library, name)
@@ -137,13 +139,35 @@ def open_bytes(data):
     return _open(draw, data, len(data))
 
 
-def open_file(fp):
-    """(status, Drawing or None, the bytes read, or None when the file was mapped). A file of
-    the disk is mapped, not read: the reader touches only the records' heads, so a large
-    raster costs no more to tell from a drawing than a small one. fp's position stays."""
-    draw = library()
-    if draw is None:
-        return NOT_WPG, None, None
+class RgbBitmap:
+    """A 24-bit bitmap the modules do not read: its size, resolution (0 when not stated) and
+    pixels (rows of width * 3 bytes, red, green, blue)."""
+
+    def __init__(self, size, dpi, pixels):
+        self.size = size
+        self.dpi = dpi
+        self.pixels = pixels
+
+
+def _rgb_bitmap(draw, address, size):
+    values = [c_uint32() for _ in range(4)]
+    error = ctypes.create_string_buffer(ERROR_SIZE)
+    status = draw.wpgdraw_rgb_bitmap_info(address, size, *(ctypes.byref(value) for value in values), error, ERROR_SIZE)
+    if status in (NOT_WPG, RASTER):
+        return None
+    width, height, x_dpi, y_dpi = (value.value for value in values)
+    pixels = ctypes.create_string_buffer(max(width * height * 3, 1)) if status == OK else None
+    if status == OK:
+        status = draw.wpgdraw_rgb_bitmap_pixels(address, size, pixels, width * 3, error, ERROR_SIZE)
+    if status != OK:
+        why = error.value.decode("utf-8", "replace") or status_text(draw, status)
+        raise OSError(f"cannot read the 24-bit bitmap: {why} (status {status})")
+    return RgbBitmap((width, height), (x_dpi, y_dpi), pixels.raw[:width * height * 3])
+
+
+def _with_bytes(fp, call):
+    """call(address, size) over the bytes of fp, mapped when it is a file of the disk, else read;
+    fp's position stays. The bytes read, or None when mapped, come back beside its result."""
     if _feed.descriptor_name(fp) is not None:
         try:
             mapped = mmap.mmap(fp.fileno(), 0, access=mmap.ACCESS_COPY)
@@ -152,13 +176,31 @@ def open_file(fp):
         if mapped is not None:
             view = (ctypes.c_char * len(mapped)).from_buffer(mapped)
             try:
-                status, drawing, _ = _open(draw, view, len(mapped))
+                return call(view, len(mapped)), None
             finally:
                 del view  # the map closes only once no array looks into it
                 mapped.close()
-            return status, drawing, None
     start = fp.tell()
     data = fp.read()
     fp.seek(start)
-    status, drawing, _ = _open(draw, data, len(data))
+    return call(data, len(data)), data
+
+
+def rgb_bitmap(fp):
+    """The RgbBitmap of fp's file, or None when its first bitmap is not of 24 bits; OSError
+    when it is, but cannot be read."""
+    draw = library()
+    if draw is None:
+        return None
+    return _with_bytes(fp, lambda address, size: _rgb_bitmap(draw, address, size))[0]
+
+
+def open_file(fp):
+    """(status, Drawing or None, the bytes read, or None when the file was mapped). A file of
+    the disk is mapped, not read: the reader touches only the records' heads, so a large
+    raster costs no more to tell from a drawing than a small one. fp's position stays."""
+    draw = library()
+    if draw is None:
+        return NOT_WPG, None, None
+    (status, drawing, _), data = _with_bytes(fp, lambda address, size: _open(draw, address, size))
     return status, drawing, data

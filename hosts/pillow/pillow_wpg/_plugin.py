@@ -17,6 +17,7 @@ from pillow_wpg import _colors, _drawing, _feed, _host, _library
 
 FORMAT = "WPG"
 DRAWING_DECODER = "WPG_DRAWING"
+RGB_DECODER = "WPG_RGB"
 EXTENSION = ".wpg"
 MIME = "image/x-wpg"
 SIGNATURE = b"\xffWPC"
@@ -111,6 +112,16 @@ class WpgDecoder(ImageFile.PyDecoder):
             self._feed.close()
 
 
+class WpgRgbDecoder(ImageFile.PyDecoder):
+    """Hands over the pixels of a 24-bit bitmap, decoded when the file was opened."""
+
+    _pulls_fd = True
+
+    def decode(self, buffer):
+        self.set_as_raw(self.args[0], "RGB")
+        return -1, 0
+
+
 class WpgDrawingDecoder(ImageFile.PyDecoder):
     """Renders the page at the size of its tile, from the file Pillow's load() hands it."""
 
@@ -127,10 +138,13 @@ class WpgImageFile(ImageFile.ImageFile):
     format_description = "WordPerfect Graphics"
     _reads_drawings = True  # open_bitmap's subclass reads the placed bitmap instead
     _page = None
+    _wpg = None  # a raster's module and rows; None for a drawing and a 24-bit bitmap
 
     def _open(self):
         library = _library.library()
         if self._reads_drawings and self._open_drawing():
+            return
+        if self._open_rgb_bitmap():
             return
         module, info, colors = _feed.pull(library, self.fp, functools.partial(_query, library))
         depth = info.BitsPerPixel
@@ -165,6 +179,21 @@ class WpgImageFile(ImageFile.ImageFile):
         if drawing.warnings:
             self.info["wpg_warnings"] = drawing.warnings
         self._render_at(drawing.size_at_dpi(_drawing.NOMINAL_DPI), _drawing.NOMINAL_DPI)
+        return True
+
+    def _open_rgb_bitmap(self):
+        """True when the file's first bitmap is of 24 bits, which the modules do not read: the
+        drawing library decodes it now, and load() takes its pixels."""
+        bitmap = _drawing.rgb_bitmap(self.fp)
+        if bitmap is None:
+            return False
+        self.mode = "RGB"
+        self._size = bitmap.size
+        if bitmap.dpi[0] > 0 and bitmap.dpi[1] > 0:
+            self.info["dpi"] = bitmap.dpi
+        self.info["wpg_kind"] = "raster"
+        self.info["wpg_depth"] = 24
+        self.tile = [(RGB_DECODER, (0, 0) + self._size, 0, (bitmap.pixels,))]
         return True
 
     def _render_at(self, size, dpi):
@@ -202,7 +231,7 @@ class WpgImageFile(ImageFile.ImageFile):
             if dpi is not None and self.tile:
                 self._render_at(self._page.size_at_dpi(dpi), dpi)
             return super().load()
-        if self.tile and self._wpg.failure is not None:
+        if self.tile and self._wpg is not None and self._wpg.failure is not None:
             raise OSError(self._wpg.failure)  # the same failure again, never a blank image
         try:
             return super().load()
@@ -261,3 +290,4 @@ def register():
     Image.register_mime(FORMAT, MIME)
     Image.register_decoder(FORMAT, WpgDecoder)
     Image.register_decoder(DRAWING_DECODER, WpgDrawingDecoder)
+    Image.register_decoder(RGB_DECODER, WpgRgbDecoder)

@@ -1,7 +1,8 @@
 // The Qt plugin as Qt programs use it: QImageReader and QImageWriter with the plugin found in a
 // plugin folder. Every sample reads to the pixels `wpg decode` gives; Size, ScaledSize and
 // ClipRect behave as Qt's own handlers do; damaged files and mutants fail cleanly; a write
-// reads back to the same pixels and an image the depth cannot hold is refused. Every shared
+// reads back to the same pixels and an image the depth cannot hold is refused (24-bit bitmaps
+// too, through the drawing library). Every shared
 // drawing reads to the pixels `wpg decode --width W --height H -o x.png` gives, at 96 dpi
 // unless ScaledSize asks for another size.
 // Arguments: the plugin folder (holding imageformats/), the project root, the wpg tool.
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
                 files << shared + folder + "/" + name;
             }
         }
+        // A 24-bit bitmap, which the modules do not read: the drawing library decodes it.
+        files << shared + "/producers/screenshot_24bit.wpg";
     } else {
         printf("../shared/samples not found: the third-party samples are skipped\n");
     }

@@ -25,6 +25,8 @@
 #include "hosts/wpg/cli/raster_scale.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/report.h"
+#include "hosts/wpg/cli/rgb_decode.h"
+#include "platform/drawing/rgb_bitmap.h"
 #include "platform/drawing/drawing_kind.h"
 #include "platform/host/result_words.h"
 #include "platform/host/pixel_limit.h"
@@ -169,9 +171,9 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     const std::string& input = batch->options->inputs[index];
     const std::string& output = batch->outputs[index];
     // A drawing goes to its own decode; one bitmap alone, and --bitmap, stay on this path.
+    DrawingFile drawing;
+    const bool is_drawing = drawing.Open(input);
     if (!batch->options->drawing.bitmap) {
-        DrawingFile drawing;
-        const bool is_drawing = drawing.Open(input);
         if (is_drawing) {
             RecordFacts(drawing.drawing().version, "drawing", DrawingWidthInches(drawing.drawing()),
                         DrawingHeightInches(drawing.drawing()));
@@ -184,6 +186,26 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
             return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
         }
     }
+    if (drawing.read() && HoldsNothingDrawable(drawing.drawing())) {
+        ReportFailure(input, NothingDrawable(drawing.bytes(), drawing.size()));
+        return false;
+    }
+    // A first bitmap of 24 bits is more than the modules' palette rows carry: decoded here.
+    if (drawing.bytes() != nullptr && HoldsRgbBitmap(drawing.bytes(), drawing.size())) {
+        RgbBitmapSize found;
+        const bool sized = FindRgbBitmap(drawing.bytes(), drawing.size(), &found);
+        if (sized) RecordFacts(2, "raster", found.width, found.height);
+        if (!batch->options->drawing.bitmap && batch->formats[index]->make == nullptr && sized &&
+            BitmapAlonePage(drawing.bytes(), drawing.size(), (int32_t)found.width, (int32_t)found.height,
+                            (int32_t)found.x_dpi, (int32_t)found.y_dpi, drawing.mutable_drawing())) {
+            return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+        }
+        if (RefusedSvg(input, *batch->formats[index])) return false;
+        RgbDecode how;
+        how.max_pixels = batch->options->max_pixels;
+        how.threads = batch->threads_per_file;
+        return DecodeRgbBitmapFile(how, input, drawing.bytes(), drawing.size(), output, *batch->formats[index]);
+    }
     FileInfoRecord info;
     std::string failure;
     const Module* module = QueryInfo(batch->modules, input, &info, &failure);
@@ -192,8 +214,13 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         return false;
     }
     RecordFacts(module->version, "raster", info.Width, info.Height);
-    // A file that only the modules read, and a placed bitmap asked for by --bitmap, have no page
-    // to write as SVG; what the modules refuse has said why above.
+    // A raster file that only the modules read is, as SVG, the page of its bitmap alone, as
+    // every raster file is; a placed bitmap asked for by --bitmap has no page.
+    if (!batch->options->drawing.bitmap && batch->formats[index]->make == nullptr && drawing.bytes() != nullptr &&
+        BitmapAlonePage(drawing.bytes(), drawing.size(), info.Width, info.Height, info.XResolution, info.YResolution,
+                        drawing.mutable_drawing())) {
+        return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+    }
     if (RefusedSvg(input, *batch->formats[index])) return false;
     if (info.Width <= 0 || info.Height <= 0) {
         ReportFailure(input, "the bitmap has no pixels (" + std::to_string(info.Width) + " x " +

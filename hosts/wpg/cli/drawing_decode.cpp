@@ -1,14 +1,12 @@
 #include "hosts/wpg/cli/drawing_decode.h"
 
-#include <unistd.h>
-
 #include <vector>
 
 #include "hosts/wpg/cli/file_record.h"
+#include "hosts/wpg/cli/output_file.h"
 #include "hosts/wpg/cli/report.h"
 #include "hosts/wpg/image/png_out.h"
 #include "hosts/wpg/io/buffered_writer.h"
-#include "hosts/wpg/io/safe_output.h"
 #include "platform/drawing/drawing_svg.h"
 #include "platform/drawing/svg_render.h"
 #include "platform/host/pixel_limit.h"
@@ -130,32 +128,9 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
         std::string().swap(svg);
     }
 
-    SafeOutput temporary;
-    int fd = STDOUT_FILENO;
-    if (output != "-") {
-        if (!temporary.Create(output, WRITE_STREAM, &why)) {
-            ReportFailure(input, why);
-            return false;
-        }
-        fd = temporary.fd();
-    }
-    BufferedWriter writer(fd);
-    bool ok;
-    if (!rendered) {
-        ok = writer.Write(svg.data(), svg.size());
-        if (!ok) why = DescribeWriteError(writer.error());
-    } else {
-        ok = WriteRendered(render, size, format.drawing, how, &writer, &why);
-    }
-    if (ok && !writer.Flush()) {
-        ok = false;
-        why = DescribeWriteError(writer.error());
-    }
-    if (ok && output != "-" && !CommitOutput(&temporary, output, &why)) ok = false;
-    if (!ok) {
-        writer.Wait();
-        temporary.Abandon();
-        ReportFailure(input, why);
-    }
-    return ok;
+    return WriteOutputFile(input, output, [&](BufferedWriter* writer, std::string* why) {
+        if (rendered) return WriteRendered(render, size, format.drawing, how, writer, why);
+        if (!writer->Write(svg.data(), svg.size())) return *why = DescribeWriteError(writer->error()), false;
+        return true;
+    });
 }

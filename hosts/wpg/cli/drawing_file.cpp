@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "drawing/read_drawing.h"
 #include "platform/drawing/drawing_kind.h"
 
 DrawingFile::~DrawingFile() {
@@ -31,12 +30,9 @@ bool DrawingFile::Open(const std::string& path) {
     }
     mapping_ = mapping;
     bytes_ = (const uint8_t*)mapping;
-    if (!LooksLikeWpg(bytes_, size_)) return false;
-    std::string error;
-    if (!ReadDrawing(bytes_, size_, DrawingLimits(), &drawing_, &error)) {
-        refusal_ = error;
-        return false;
-    }
-    read_ = true;
-    return HoldsDrawingObjects(drawing_);
+    // The verdict every host asks (drawing_kind.h); wpg says the refusals in its own words.
+    std::string why;
+    const WpgVerdict verdict = JudgeWpgFile(bytes_, size_, &drawing_, &read_, &why);
+    if (verdict != WPG_VERDICT_NOT_WPG && !read_) refusal_ = why;
+    return verdict == WPG_VERDICT_DRAWING;
 }

@@ -13,13 +13,13 @@
 
 namespace {
 
-// Bits per pixel of a version 2 depth code beyond 8 bits; 0 when the code is not known.
+// Bits per pixel of a version 2 depth code beyond 8 bits; 0 when the code is not known. Code 8
+// (24 bits) is read on the host side and comes here only from a file that cannot be mapped.
 int DeepBits(uint8_t code) {
     switch (code) {
         case 5: return 16;
-        case 6: return 24;
         case 7: return 32;
-        case 8: return 24;
+        case WPG2_DEPTH_CODE_RGB: return 24;
         default: return 0;
     }
 }
@@ -84,12 +84,13 @@ std::string DescribeFileKind(const FileKind& kind) {
         case KIND_NOT_WPG: return "not a WPG file";
         case KIND_OTHER_VERSION:
             return "a WPG file of version " + std::to_string(kind.version) + ": wpg reads versions 1 and 2";
-        case KIND_VECTOR_DRAWING: return "a vector drawing: wpg converts raster images only";
+        // --bitmap of a drawing that places none (its page is what decode gives without it).
+        case KIND_VECTOR_DRAWING: return "a WPG file with no bitmap in it";
         case KIND_DEEP_BITMAP:
             return "a WPG 2 bitmap " +
                    (kind.bits_per_pixel != 0 ? "of " + std::to_string(kind.bits_per_pixel) + " bits per pixel"
                                              : std::string("of an unknown depth")) +
-                   ": wpg reads 1, 2, 4 and 8 bits per pixel";
+                   ": wpg reads 1, 2, 4, 8 and 24 bits per pixel";
         default: return "";
     }
 }

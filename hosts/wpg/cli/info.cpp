@@ -9,6 +9,7 @@
 
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/cli/commands.h"
+#include "hosts/wpg/cli/drawing_file.h"
 #include "hosts/wpg/cli/drawing_info.h"
 #include "hosts/wpg/cli/file_info.h"
 #include "hosts/wpg/cli/file_record.h"
@@ -16,6 +17,8 @@
 #include "wpgfilter/result_codes.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/report.h"
+#include "platform/drawing/drawing_kind.h"
+#include "platform/drawing/rgb_bitmap.h"
 #include "platform/host/result_words.h"
 #include "platform/host/host_bitmap.h"
 #include "platform/host/load_request.h"
@@ -53,6 +56,40 @@ std::string Narrow(const uint16_t* text, size_t units) {
     return out;
 }
 
+// What the host side says of a file before the modules: a first bitmap of 24 bits, which they do
+// not read, with its fields as a module's would be (no color map), or a file with nothing
+// drawable. False when the modules are to judge; *failed for a refusal (said here).
+bool RgbBitmapRow(const std::string& path, InfoRow* row, bool* failed) {
+    DrawingFile file;
+    file.Open(path);
+    if (file.read() && HoldsNothingDrawable(file.drawing())) {
+        *failed = true;
+        row->failure = NothingDrawable(file.bytes(), file.size());
+        ReportFailure(path, row->failure);
+        return true;
+    }
+    if (file.bytes() == nullptr || !HoldsRgbBitmap(file.bytes(), file.size())) return false;
+    RgbBitmapSize found;
+    *failed = !FindRgbBitmap(file.bytes(), file.size(), &found);
+    if (*failed) {
+        row->failure = "its bitmap data record is missing or cut short";
+        ReportFailure(path, row->failure);
+        return true;
+    }
+    row->version = 2;
+    row->info.Width = (int32_t)found.width;
+    row->info.Height = (int32_t)found.height;
+    row->info.BitsPerPixel = 24;
+    const uint64_t bytes = (uint64_t)found.width * found.height * 3;
+    row->info.ImageSize = bytes > UINT32_MAX ? UINT32_MAX : (uint32_t)bytes;
+    row->info.XResolution = (int32_t)found.x_dpi;
+    row->info.YResolution = (int32_t)found.y_dpi;
+    row->compression = found.compression == 1 ? "Run Length" : found.compression == 0 ? "None" : "Unknown";
+    row->colors = 0;
+    row->ok = true;
+    return true;
+}
+
 bool InfoFile(InfoBatch* batch, size_t index) {
     const std::string& path = (*batch->inputs)[index];
     InfoRow& row = batch->rows[index];
@@ -66,6 +103,11 @@ bool InfoFile(InfoBatch* batch, size_t index) {
             return false;
         }
         return true;
+    }
+    bool failed = false;
+    if (RgbBitmapRow(path, &row, &failed)) {
+        if (!failed) RecordFacts(2, "raster", row.info.Width, row.info.Height);
+        return !failed;
     }
     const Module* module = QueryInfo(batch->modules, path, &row.info, &row.failure);
     if (module == nullptr) {
