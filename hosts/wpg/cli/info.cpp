@@ -10,6 +10,7 @@
 #include "hosts/wpg/cli/commands.h"
 #include "hosts/wpg/cli/drawing_info.h"
 #include "hosts/wpg/cli/file_info.h"
+#include "hosts/wpg/cli/json_string.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/report.h"
 #include "platform/host/result_words.h"
@@ -76,23 +77,6 @@ bool InfoOne(size_t index, void* context) {
     row.colors = target.descriptor.ColorCount;
     row.ok = true;
     return true;
-}
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += (char)c;
-        } else if (c < 0x20) {
-            char escape[8];
-            snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += (char)c;
-        }
-    }
-    return out + "\"";
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "hosts/wpg/cli/batch.h"
 #include "hosts/wpg/cli/commands.h"
 #include "hosts/wpg/cli/drawing_options.h"
+#include "hosts/wpg/cli/extract.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/paths.h"
 #include "platform/host/pixel_limit.h"
@@ -27,6 +29,7 @@ const char kMainHelp[] =
     "  info     show width, height, depth, size, compression, resolution and colors\n"
     "  decode   WPG to PNG (or PPM, PGM, PBM) or SVG\n"
     "  encode   PNG to WPG\n"
+    "  extract  the WPG pictures inside documents (.wpd, .shw, ...), as stored\n"
     "\n"
     "  wpg COMMAND --help    options of a command\n"
     "  wpg --version         version of wpg\n"
@@ -96,6 +99,18 @@ const char kEncodeHelp[] =
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
 
+const char kExtractHelp[] =
+    "usage: wpg extract [-o DIR] DOCUMENT...\n"
+    "\n"
+    "Writes every WPG picture a document holds, byte for byte as stored, as DIR/DOCNAME-N.wpg\n"
+    "in the order the document holds them (N from 1). Word-processor documents (.wpd, .wp,\n"
+    ".wp5, .wp6, .wpt) keep them in graphics packets; presentations (.shw, .prs) and other OLE\n"
+    "compound files in their streams. A picture that cannot be taken whole is one line and\n"
+    "keeps its number; every other picture is still written. wpg info lists a document's\n"
+    "pictures, and wpg decode converts each, named as extract names them.\n"
+    "\n"
+    "  -o DIR     folder for the pictures (it must exist); without it they lie beside the document\n";
+
 int Usage(const std::string& message, const char* help) {
     fprintf(stderr, "wpg: %s\n\n%s", message.c_str(), help);
     return 2;
@@ -119,7 +134,7 @@ int main(int argc, char** argv) {
         if (argc > 2) {
             std::string topic = argv[2];
             help = topic == "info" ? kInfoHelp : topic == "decode" ? kDecodeHelp
-                 : topic == "encode" ? kEncodeHelp : kMainHelp;
+                 : topic == "encode" ? kEncodeHelp : topic == "extract" ? kExtractHelp : kMainHelp;
         }
         fputs(help, stdout);
         return 0;
@@ -129,7 +144,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const char* help = command == "info" ? kInfoHelp : command == "decode" ? kDecodeHelp
-                     : command == "encode" ? kEncodeHelp : nullptr;
+                     : command == "encode" ? kEncodeHelp : command == "extract" ? kExtractHelp : nullptr;
     if (help == nullptr) return Usage("unknown command '" + command + "'", kMainHelp);
 
     BatchOptions options;
@@ -160,11 +175,13 @@ int main(int argc, char** argv) {
             if (!ParseCount(arg.c_str() + 2, &options.jobs)) return Usage("-j needs a number of files from 1 to 256", help);
         } else if (command == "info" && arg == "--json") {
             json = true;
+        } else if (command == "extract" && arg.compare(0, 2, "-j") == 0) {
+            return Usage("unknown option '" + arg + "' for " + command, help);
         } else if (command != "info" && (arg == "-o" || arg == "--output")) {
             const char* text = value("-o");
             if (text == nullptr || *text == '\0') return Usage("-o needs a file or folder", help);
             options.output = text;
-        } else if (command != "info" && arg == "--max-pixels") {
+        } else if (command != "info" && command != "extract" && arg == "--max-pixels") {
             // The pixel limit of decode and encode (pixel_limit.h).
             if (!ParseMaxPixels(value("--max-pixels"), &options.max_pixels)) {
                 return Usage("--max-pixels needs a number of pixels (0: up to 65535 x 65535)", help);
@@ -195,7 +212,9 @@ int main(int argc, char** argv) {
     }
     if (options.inputs.empty()) return Usage("no input files", help);
 
-    if (command != "info") {
+    if (command == "extract") {
+        if (!options.output.empty() && !IsDirectory(options.output)) return Usage("-o needs an existing folder, not " + options.output, help);
+    } else if (command != "info") {
         const std::string& out = options.output;
         const bool folder = !out.empty() && out != "-" && IsDirectory(out);
         if (out == "-" && command == "encode") return Usage("encode writes files only; -o - is for decode", help);
@@ -211,7 +230,21 @@ int main(int argc, char** argv) {
 
     RememberCreationMask();
     InstallSignalHandlers();
-    if (command == "info") return RunInfo(options.inputs, json, options.jobs);
-    if (command == "decode") return RunDecode(options, format);
+    if (command == "extract") return RunExtract(options);
+    // Documents on info's and decode's command line: their pictures, listed or converted.
+    BatchOptions documents = options;
+    documents.inputs.clear();
+    if (command != "encode") {
+        std::vector<std::string> files;
+        for (const std::string& input : options.inputs) (IsDocumentFile(input) ? documents.inputs : files).push_back(input);
+        options.inputs = files;
+    }
+    int status = 0;
+    if (!documents.inputs.empty()) {
+        status = command == "info" ? RunDocumentInfo(documents.inputs, json) : RunDocumentDecode(documents, format);
+        if (options.inputs.empty()) return status;
+    }
+    if (command == "info") return std::max(status, RunInfo(options.inputs, json, options.jobs));
+    if (command == "decode") return std::max(status, RunDecode(options, format));
     return RunEncode(options, depth);
 }

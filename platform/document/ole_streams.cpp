@@ -1,0 +1,82 @@
+#include "platform/document/ole_streams.h"
+
+#include <gsf/gsf.h>
+
+#include <mutex>
+
+namespace {
+
+// Storages nest; one deeper than this is a loop in a hostile directory.
+enum { MAX_DEPTH = 64 };
+
+struct Walk {
+    size_t file_size;
+    void (*visit)(const std::string&, const uint8_t*, size_t, void*);
+    void* context;
+    std::vector<std::string>* problems;
+};
+
+void ReadStream(GsfInput* input, const std::string& path, const Walk& walk) {
+    const gsf_off_t length = gsf_input_size(input);
+    if (length < 0 || (uint64_t)length > walk.file_size) {
+        walk.problems->push_back("stream " + path + " says it holds " + std::to_string((long long)length) +
+                                 " bytes, more than the whole file; not read");
+        return;
+    }
+    std::vector<uint8_t> bytes((size_t)length);
+    if (length > 0 && gsf_input_read(input, (size_t)length, bytes.data()) == nullptr) {
+        walk.problems->push_back("stream " + path + " cannot be read whole (its sectors are damaged)");
+        return;
+    }
+    walk.visit(path, bytes.data(), bytes.size(), walk.context);
+}
+
+void Visit(GsfInfile* storage, const std::string& prefix, int depth, const Walk& walk) {
+    const int children = gsf_infile_num_children(storage);
+    for (int i = 0; i < children; ++i) {
+        const char* name = gsf_infile_name_by_index(storage, i);
+        const std::string path = prefix + (name != nullptr ? name : "?");
+        GsfInput* child = gsf_infile_child_by_index(storage, i);
+        if (child == nullptr) {
+            walk.problems->push_back("stream " + path + " cannot be opened");
+            continue;
+        }
+        if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {  // a storage, not a stream
+            if (depth + 1 < MAX_DEPTH) {
+                Visit(GSF_INFILE(child), path + "/", depth + 1, walk);
+            } else {
+                walk.problems->push_back("storage " + path + " nests too deep; not read");
+            }
+        } else {
+            ReadStream(child, path, walk);
+        }
+        g_object_unref(child);
+    }
+}
+
+}  // namespace
+
+void ForEachOleStream(const uint8_t* bytes, size_t size,
+                      void (*visit)(const std::string& path, const uint8_t* bytes, size_t size, void* context),
+                      void* context, std::vector<std::string>* problems) {
+    static std::once_flag started;
+    std::call_once(started, [] { gsf_init(); });
+    GsfInput* memory = gsf_input_memory_new(bytes, (gsf_off_t)size, FALSE);
+    if (memory == nullptr) {
+        problems->push_back("the compound file cannot be opened");
+        return;
+    }
+    GError* error = nullptr;
+    GsfInfile* root = gsf_infile_msole_new(memory, &error);
+    if (root == nullptr) {
+        problems->push_back(std::string("the compound file cannot be read: ") +
+                            (error != nullptr && error->message != nullptr ? error->message : "libgsf refused it"));
+        if (error != nullptr) g_error_free(error);
+        g_object_unref(memory);
+        return;
+    }
+    Walk walk = {size, visit, context, problems};
+    Visit(root, "", 0, walk);
+    g_object_unref(root);
+    g_object_unref(memory);
+}
