@@ -60,7 +60,15 @@ void ForEachOleStream(const uint8_t* bytes, size_t size,
                       void (*visit)(const std::string& path, const uint8_t* bytes, size_t size, void* context),
                       void* context, std::vector<std::string>* problems) {
     static std::once_flag started;
-    std::call_once(started, [] { gsf_init(); });
+    // libgsf's own complaints about a damaged file would be lines of their own on stderr; what
+    // it cannot read is said here instead.
+    std::call_once(started, [] {
+        gsf_init();
+        for (const char* domain : {"libgsf", "libgsf:msole", "GLib-GObject"}) {
+            g_log_set_handler(domain, (GLogLevelFlags)(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                              [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        }
+    });
     GsfInput* memory = gsf_input_memory_new(bytes, (gsf_off_t)size, FALSE);
     if (memory == nullptr) {
         problems->push_back("the compound file cannot be opened");
@@ -69,8 +77,8 @@ void ForEachOleStream(const uint8_t* bytes, size_t size,
     GError* error = nullptr;
     GsfInfile* root = gsf_infile_msole_new(memory, &error);
     if (root == nullptr) {
-        problems->push_back(std::string("the compound file cannot be read: ") +
-                            (error != nullptr && error->message != nullptr ? error->message : "libgsf refused it"));
+        problems->push_back(std::string("an OLE compound file that cannot be read (libgsf: ") +
+                            (error != nullptr && error->message != nullptr ? error->message : "refused") + ")");
         if (error != nullptr) g_error_free(error);
         g_object_unref(memory);
         return;

@@ -83,29 +83,34 @@ void FindWp6Pictures(const uint8_t* bytes, size_t size, FoundPictures* found) {
     }
 }
 
-// One version 5 graphics packet: its pictures one after another, sized by its table.
-void FindWp5Packet(const uint8_t* bytes, const PictureSpan& packet, size_t id, FoundPictures* found) {
-    if (!packet.problem.empty() || packet.size < 2) {
-        PictureSpan lost = packet;
+// One version 5 graphics packet: its pictures one after another, sized by its table. A packet
+// cut short by the document's end still gives the pictures before the cut.
+void FindWp5Packet(const uint8_t* bytes, size_t size, uint64_t offset, uint64_t declared, size_t id,
+                   FoundPictures* found) {
+    const std::string where = "packet " + std::to_string(id);
+    const uint64_t declared_end = offset + declared;
+    const bool cut = declared_end > size;
+    const size_t end = cut ? size : (size_t)declared_end;
+    if (offset > size || end - offset < 2) {
+        PictureSpan lost = Packet(where, offset, declared, size);
         if (lost.problem.empty()) lost.problem = "the packet is too short to count its pictures";
         found->pictures.push_back(lost);
         return;
     }
-    const uint8_t* at = bytes + packet.offset;
+    const uint8_t* at = bytes + offset;
     const size_t count = Word(at);
-    const size_t table = 2 + 4 * (uint64_t)count;
-    if (table > packet.size) {
-        PictureSpan lost = packet;
+    const uint64_t table = 2 + 4 * (uint64_t)count;
+    if (table > end - offset) {
+        PictureSpan lost = Packet(where, offset, declared, size);
         lost.problem = "the packet names " + std::to_string(count) + " pictures but is too short for their sizes";
         found->pictures.push_back(lost);
         return;
     }
-    uint64_t next = packet.offset + table;
-    const uint64_t end = packet.offset + packet.size;
+    uint64_t next = offset + table;
     for (size_t k = 0; k < count; ++k) {
         const uint32_t bytes_of = Long(at + 2 + 4 * k);
-        const std::string where = "packet " + std::to_string(id) + " picture " + std::to_string(k + 1);
-        found->pictures.push_back(Packet(where, next, bytes_of, (size_t)end, "its packet"));
+        found->pictures.push_back(Packet(where + " picture " + std::to_string(k + 1), next, bytes_of, end,
+                                         cut ? "the document" : "its packet"));
         next += bytes_of;
     }
 }
@@ -132,8 +137,7 @@ void FindWp5Pictures(const uint8_t* bytes, size_t size, FoundPictures* found) {
             const uint8_t* entry = bytes + block + i * WP5_ENTRY_SIZE;
             ++id;
             if (Word(entry) != WP5_GRAPHICS_PACKET) continue;
-            const std::string where = "packet " + std::to_string(id);
-            FindWp5Packet(bytes, Packet(where, Long(entry + WP5_OFFSET_AT), Long(entry + WP5_SIZE_AT), size), id, found);
+            FindWp5Packet(bytes, size, Long(entry + WP5_OFFSET_AT), Long(entry + WP5_SIZE_AT), id, found);
         }
         // The chain only runs forward: a link back would loop.
         if (next != 0 && next <= block) {
