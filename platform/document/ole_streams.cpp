@@ -8,9 +8,12 @@ namespace {
 
 // Storages nest; one deeper than this is a loop in a hostile directory.
 enum { MAX_DEPTH = 64 };
+// A big stream's sectors, read this many bytes at a time.
+enum { READ_BLOCK = 4096 };
 
 struct Walk {
     size_t file_size;
+    uint64_t* budget;  // bytes still to be read: streams sharing sectors cannot read the file over and over
     void (*visit)(const std::string&, const uint8_t*, size_t, void*);
     void* context;
     std::vector<std::string>* problems;
@@ -23,10 +26,23 @@ void ReadStream(GsfInput* input, const std::string& path, const Walk& walk) {
                                  " bytes, more than the whole file; not read");
         return;
     }
-    std::vector<uint8_t> bytes((size_t)length);
-    if (length > 0 && gsf_input_read(input, (size_t)length, bytes.data()) == nullptr) {
-        walk.problems->push_back("stream " + path + " cannot be read whole (its sectors are damaged)");
+    if ((uint64_t)length > *walk.budget) {
+        walk.problems->push_back("stream " + path + " would take the streams past twice the file's size; not read");
         return;
+    }
+    *walk.budget -= (uint64_t)length;
+    // Read a block at a time, so that a stream cut short still gives the pictures before the cut.
+    std::vector<uint8_t> bytes((size_t)length);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const size_t block = bytes.size() - got < READ_BLOCK ? bytes.size() - got : (size_t)READ_BLOCK;
+        if (gsf_input_read(input, block, bytes.data() + got) == nullptr) break;
+        got += block;
+    }
+    if (got < bytes.size()) {
+        walk.problems->push_back("stream " + path + " is cut short: " + std::to_string(got) + " of its " +
+                                 std::to_string(bytes.size()) + " bytes can be read");
+        bytes.resize(got);
     }
     walk.visit(path, bytes.data(), bytes.size(), walk.context);
 }
@@ -83,7 +99,8 @@ void ForEachOleStream(const uint8_t* bytes, size_t size,
         g_object_unref(memory);
         return;
     }
-    Walk walk = {size, visit, context, problems};
+    uint64_t budget = 2 * (uint64_t)size;
+    Walk walk = {size, &budget, visit, context, problems};
     Visit(root, "", 0, walk);
     g_object_unref(root);
     g_object_unref(memory);

@@ -12,7 +12,7 @@
 
 // Calls visit(path, bytes, size, context) for each stream that reads whole; every stream that
 // does not, and a file libgsf cannot open, is one line in problems. A stream is never larger
-// than the file that holds it, which bounds what is read.
+// than the file that holds it, and all of them together read at most twice its size.
 void ForEachOleStream(const uint8_t* bytes, size_t size,
                       void (*visit)(const std::string& path, const uint8_t* bytes, size_t size, void* context),
                       void* context, std::vector<std::string>* problems);
