@@ -1,7 +1,7 @@
 // The pictures inside a document from arbitrary bytes: the WordPerfect readers, the search of
 // streams and libgsf's compound files. Every picture keeps its number in order, is taken whole
 // as WPG bytes no longer than the input or says why not in one line, and the heap stays within
-// a bound of the input's size.
+// a bound of the input's size and libgsf's own.
 #include <string>
 
 #include "fuzz/harness.h"
@@ -30,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WPG_REQUIRE(picture.bytes[0] == 0xFF && picture.bytes[1] == 'W' && picture.bytes[2] == 'P' &&
                     picture.bytes[3] == 'C');
     }
-    // The streams read at most twice the input; libgsf's tables and the pictures' copies beside them.
-    WPG_REQUIRE(wpgfuzz::HeapPeak() <= 16 * size + ((size_t)16 << 20));
+    wpgfuzz::Note("heap peak %zu bytes for %zu bytes of input\n", wpgfuzz::HeapPeak(), size);
+    // The streams read at most twice the input, the pictures' copies are no more; libgsf sizes
+    // an open stream's list of sectors from the size its directory states (a 32-bit size over
+    // 512-byte sectors: up to 32 MB), and opens one stream at a time.
+    WPG_REQUIRE(wpgfuzz::HeapPeak() <= 16 * size + ((size_t)48 << 20));
     return 0;
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-// Storages nest; one deeper than this is a loop in a hostile directory.
-enum { MAX_DEPTH = 64 };
+// Storages nest a level or two in real files; deeper is a hostile directory (a loop in it).
+enum { MAX_DEPTH = 16 };
 // A big stream's sectors, read this many bytes at a time.
 enum { READ_BLOCK = 4096 };
 
@@ -18,6 +18,16 @@ struct Walk {
     void* context;
     std::vector<std::string>* problems;
 };
+
+// A stream's name as a line can hold it: control characters (a hostile name may hold a line
+// break) become '?'.
+std::string Printable(const char* name) {
+    std::string out = name != nullptr ? name : "?";
+    for (char& c : out) {
+        if ((unsigned char)c < 0x20 || c == 0x7F) c = '?';
+    }
+    return out;
+}
 
 void ReadStream(GsfInput* input, const std::string& path, const Walk& walk) {
     const gsf_off_t length = gsf_input_size(input);
@@ -50,8 +60,7 @@ void ReadStream(GsfInput* input, const std::string& path, const Walk& walk) {
 void Visit(GsfInfile* storage, const std::string& prefix, int depth, const Walk& walk) {
     const int children = gsf_infile_num_children(storage);
     for (int i = 0; i < children; ++i) {
-        const char* name = gsf_infile_name_by_index(storage, i);
-        const std::string path = prefix + (name != nullptr ? name : "?");
+        const std::string path = prefix + Printable(gsf_infile_name_by_index(storage, i));
         GsfInput* child = gsf_infile_child_by_index(storage, i);
         if (child == nullptr) {
             walk.problems->push_back("stream " + path + " cannot be opened");
@@ -80,7 +89,8 @@ void ForEachOleStream(const uint8_t* bytes, size_t size,
     // it cannot read is said here instead.
     std::call_once(started, [] {
         gsf_init();
-        for (const char* domain : {"libgsf", "libgsf:msole", "GLib-GObject"}) {
+        // libgsf logs some of them under no domain at all (nullptr here).
+        for (const char* domain : {(const char*)nullptr, "libgsf", "libgsf:msole", "GLib-GObject"}) {
             g_log_set_handler(domain, (GLogLevelFlags)(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
                               [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         }

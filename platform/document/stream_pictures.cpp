@@ -42,8 +42,9 @@ void FindStreamPictures(const uint8_t* bytes, size_t size, FoundPictures* found)
         span.where = "byte " + std::to_string(at);
         span.offset = at;
         const WpgHeader header = ReadWpgHeader(picture, left);
-        const uint64_t stated = header.version == 2 && header.first_record >= WPG2_FILE_SIZE_END
-                                    ? Long(picture + WPG2_FILE_SIZE_AT) : 0;
+        const bool has_size = header.version == 2 && header.first_record >= WPG2_FILE_SIZE_END &&
+                              left >= WPG2_FILE_SIZE_END;
+        const uint64_t stated = has_size ? Long(picture + WPG2_FILE_SIZE_AT) : 0;
         uint64_t end = 0;
         if (stated != 0) {
             if (stated < header.first_record) {
