@@ -16,6 +16,8 @@ packages=(
   # drawings: librsvg renders them (cairo's headers too); xmllint checks their SVG; rsvg-convert
   # and libwpg's wpg2svg for the contact sheet and the figures
   librsvg2-dev libcairo2-dev libxml2-utils librsvg2-bin libwpg-tools
+  # wpg extract: OLE compound files (presentations) read through libgsf
+  libgsf-1-dev
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

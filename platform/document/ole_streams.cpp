@@ -4,6 +4,16 @@
 
 #include <mutex>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define WPG_LSAN_IGNORED_SCOPE __lsan::ScopedDisabler lsan_ignored
+#endif
+#endif
+#ifndef WPG_LSAN_IGNORED_SCOPE
+#define WPG_LSAN_IGNORED_SCOPE (void)0
+#endif
+
 namespace {
 
 // Storages nest a level or two in real files; deeper is a hostile directory (a loop in it).
@@ -101,7 +111,13 @@ void ForEachOleStream(const uint8_t* bytes, size_t size,
         return;
     }
     GError* error = nullptr;
-    GsfInfile* root = gsf_infile_msole_new(memory, &error);
+    GsfInfile* root = nullptr;
+    {
+        // libgsf 1.14.50 drops a directory entry it rejects without freeing it; the leak checker
+        // of a sanitizer build is told to look past what it allocates here (memcheck.supp names it).
+        WPG_LSAN_IGNORED_SCOPE;
+        root = gsf_infile_msole_new(memory, &error);
+    }
     if (root == nullptr) {
         problems->push_back(std::string("an OLE compound file that cannot be read (libgsf: ") +
                             (error != nullptr && error->message != nullptr ? error->message : "refused") + ")");
