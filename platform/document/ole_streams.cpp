@@ -4,11 +4,17 @@
 
 #include <mutex>
 
-#if defined(__has_feature)
+// An address-sanitizer build: __SANITIZE_ADDRESS__ under g++, __has_feature under clang.
+#if defined(__SANITIZE_ADDRESS__)
+#define WPG_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define WPG_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef WPG_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #define WPG_LSAN_IGNORED_SCOPE __lsan::ScopedDisabler lsan_ignored
-#endif
 #endif
 #ifndef WPG_LSAN_IGNORED_SCOPE
 #define WPG_LSAN_IGNORED_SCOPE (void)0

@@ -206,7 +206,7 @@ int RunDocumentDecode(const BatchOptions& options, const std::string& format) {
         }
         // The pictures go through the ordinary decode from a private folder, named as extract names them.
         const char* tmp = getenv("TMPDIR");
-        std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/wpg-document-XXXXXX";
+        std::string folder = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/wpg-" + BaseName(document) + "-XXXXXX";
         if (mkdtemp(&folder[0]) == nullptr) {
             ReportFailure(document, "cannot make a temporary folder for its pictures");
             ++failures;
