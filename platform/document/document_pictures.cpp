@@ -7,30 +7,50 @@
 
 namespace {
 
-// Takes what a reader found in bytes, naming each picture's place with prefix before it.
-void Take(const uint8_t* bytes, const FoundPictures& found, const std::string& prefix, DocumentPictures* out) {
+bool IsWpgFile(const uint8_t* at, size_t size) {
+    const WpgHeader header = ReadWpgHeader(at, size);
+    return header.signature == WPG_SIGNATURE_WPG && header.complete;
+}
+
+// One picture's bytes as stored, with its version, whether it holds a bitmap, and whether its
+// records reach their end.
+void TakeWpg(const uint8_t* at, size_t size, DocumentPicture* picture) {
+    const WpgHeader header = ReadWpgHeader(at, size);
+    picture->bytes.assign(at, at + size);
+    picture->version = header.version;
+    WpgWalk walk;
+    picture->bitmap = WalkWpgBytes(at, size, &walk) == WPG_STEP_BITMAP;
+    uint64_t end = 0;
+    if (!FindWpgEnd(at, size, &end)) picture->warning = "its records are cut short or damaged";
+}
+
+// Takes what a reader found in bytes, naming each picture's place with prefix before it. A
+// packet that does not start as a WPG file is searched for one stored inside it (once).
+void TakeFound(const uint8_t* bytes, const FoundPictures& found, const std::string& prefix, bool search_inside,
+               DocumentPictures* out) {
     for (const std::string& problem : found.problems) out->problems.push_back(prefix + problem);
     for (const PictureSpan& span : found.pictures) {
+        const uint8_t* at = bytes + span.offset;
+        if (span.problem.empty() && !IsWpgFile(at, span.size) && search_inside) {
+            FoundPictures inside;
+            FindStreamPictures(at, span.size, &inside);
+            if (!inside.pictures.empty()) {
+                TakeFound(at, inside, prefix + span.where + ", ", false, out);
+                continue;
+            }
+        }
         DocumentPicture picture;
         picture.number = (int)out->pictures.size() + 1;
         picture.where = prefix + span.where;
         picture.problem = span.problem;
-        if (picture.problem.empty()) {
-            const uint8_t* at = bytes + span.offset;
-            const WpgHeader header = ReadWpgHeader(at, span.size);
-            uint64_t end = 0;
-            if (header.signature != WPG_SIGNATURE_WPG || !header.complete) {
-                picture.problem = "its bytes are no WPG picture";
-            } else {
-                picture.bytes.assign(at, at + span.size);
-                picture.version = header.version;
-                WpgWalk walk;
-                picture.bitmap = WalkWpgBytes(at, span.size, &walk) == WPG_STEP_BITMAP;
-                if (!FindWpgEnd(at, span.size, &end)) picture.warning = "its records are cut short or damaged";
-            }
-        }
+        if (picture.problem.empty() && !IsWpgFile(at, span.size)) picture.problem = "its bytes are no WPG picture";
+        if (picture.problem.empty()) TakeWpg(at, span.size, &picture);
         out->pictures.push_back(std::move(picture));
     }
+}
+
+void Take(const uint8_t* bytes, const FoundPictures& found, const std::string& prefix, DocumentPictures* out) {
+    TakeFound(bytes, found, prefix, true, out);
 }
 
 // One stream of a compound file: a WordPerfect document in it is read as one, any other
@@ -41,7 +61,6 @@ void TakeStream(const std::string& path, const uint8_t* bytes, size_t size, void
     if (!FindWpDocumentPictures(bytes, size, &found)) FindStreamPictures(bytes, size, &found);
     Take(bytes, found, "stream " + path + ", ", out);
 }
-
 
 }  // namespace
 

@@ -80,6 +80,12 @@ TEST(WordPerfect6, DamagedCopiesKeepEveryPictureTheyHold) {
     EXPECT_FALSE(found.pictures[1].warning.empty());
 }
 
+TEST(WordPerfect6, APacketWithBytesBeforeItsPictureGivesThePicture) {
+    const Bytes picture = wpgtest::SmallWpg2(30, true);
+    const Bytes document = wpgtest::Wp6Document({{kWp6Graphics, wpgtest::Concat({Hex("01 00 00 00"), picture, Hex("00")})}});
+    ExpectPictures(Read(document), {{"packet 1, byte 4", picture}});
+}
+
 TEST(WordPerfect5, GraphicsPacketHoldsPicturesOneAfterAnother) {
     const Bytes one = wpgtest::SmallWpg1(20), two = wpgtest::SmallWpg1(500);
     const Bytes document = wpgtest::Wp5Document({{0x01, Hex("00 00")}, {kWp5Graphics, wpgtest::Wp5GraphicsPacket({one, two})}});
