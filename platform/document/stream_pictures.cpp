@@ -14,12 +14,6 @@ namespace {
 enum { WPG2_FILE_SIZE_AT = 20, WPG2_FILE_SIZE_END = 24 };
 const uint8_t kWpSignature[4] = {0xFF, 0x57, 0x50, 0x43};
 
-bool StartsPicture(const uint8_t* at, size_t left) {
-    if (!IsWpHeader(at, left)) return false;
-    const int major = at[WP_MAJOR_AT];
-    return at[WP_FILE_TYPE_AT] == WP_FILE_TYPE_GRAPHICS && (major == 1 || major == 2);
-}
-
 uint32_t Long(const uint8_t* at) {
     return (uint32_t)at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
 }
@@ -34,7 +28,7 @@ void FindStreamPictures(const uint8_t* bytes, size_t size, FoundPictures* found)
         at = (size_t)((const uint8_t*)hit - bytes);
         const uint8_t* picture = bytes + at;
         const size_t left = size - at;
-        if (!StartsPicture(picture, left)) {
+        if (!IsWpgPictureHeader(picture, left)) {
             ++at;
             continue;
         }

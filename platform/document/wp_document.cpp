@@ -77,9 +77,12 @@ void FindWp6Pictures(const uint8_t* bytes, size_t size, FoundPictures* found) {
     const size_t entries = named < held ? named : held;
     for (size_t i = 1; i < entries; ++i) {
         const uint8_t* entry = bytes + index + i * WP6_ENTRY_SIZE;
-        if (entry[WP6_TYPE_AT] != WP6_GRAPHICS_PACKET) continue;
-        found->pictures.push_back(
-            Packet("packet " + std::to_string(i), Long(entry + WP6_OFFSET_AT), Long(entry + WP6_SIZE_AT), size));
+        const PictureSpan packet =
+            Packet("packet " + std::to_string(i), Long(entry + WP6_OFFSET_AT), Long(entry + WP6_SIZE_AT), size);
+        // A packet of another type whose data is a WPG file is a picture too: not every type is known.
+        const bool picture = entry[WP6_TYPE_AT] == WP6_GRAPHICS_PACKET ||
+                             (packet.problem.empty() && IsWpgPictureHeader(bytes + packet.offset, packet.size));
+        if (picture) found->pictures.push_back(packet);
     }
 }
 
@@ -156,6 +159,12 @@ bool IsWpHeader(const uint8_t* bytes, size_t size) {
 
 bool IsWpDocument(const uint8_t* bytes, size_t size) {
     return IsWpHeader(bytes, size) && bytes[WP_FILE_TYPE_AT] == WP_FILE_TYPE_DOCUMENT;
+}
+
+bool IsWpgPictureHeader(const uint8_t* bytes, size_t size) {
+    if (!IsWpHeader(bytes, size)) return false;
+    const int major = bytes[WP_MAJOR_AT];
+    return bytes[WP_FILE_TYPE_AT] == WP_FILE_TYPE_GRAPHICS && (major == 1 || major == 2);
 }
 
 bool FindWpDocumentPictures(const uint8_t* bytes, size_t size, FoundPictures* found) {

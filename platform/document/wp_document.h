@@ -24,8 +24,11 @@ enum {
 bool IsWpHeader(const uint8_t* bytes, size_t size);
 // A word-processor document: a WordPerfect header of file type 0A.
 bool IsWpDocument(const uint8_t* bytes, size_t size);
+// A WPG file: a WordPerfect header of the graphics type, of major version 1 or 2.
+bool IsWpgPictureHeader(const uint8_t* bytes, size_t size);
 
-// Every graphics packet of the document, in index order; false when the bytes are no document.
+// Every graphics packet of the document, in index order (version 6: and every packet of another
+// type whose data is a WPG file); false when the bytes are no document.
 bool FindWpDocumentPictures(const uint8_t* bytes, size_t size, FoundPictures* found);
 
 #endif

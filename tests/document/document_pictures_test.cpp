@@ -40,12 +40,13 @@ void ExpectPictures(const DocumentPictures& found, const std::vector<Expected>& 
 }
 
 TEST(WordPerfect6, GraphicsPacketsInIndexOrderAmongOthers) {
-    const Bytes one = wpgtest::SmallWpg2(40, false), two = wpgtest::SmallWpg2(300, true);
-    const Bytes document = wpgtest::Wp6Document(
-        {{0x55, Hex("30 00 E4 1B")}, {kWp6Graphics, one}, {0x25, Hex("01 00")}, {kWp6Graphics, two}});
+    // The last packet is of another type, but its data is a WPG file.
+    const Bytes one = wpgtest::SmallWpg2(40, false), two = wpgtest::SmallWpg2(300, true), three = wpgtest::SmallWpg1(9);
+    const Bytes document = wpgtest::Wp6Document({{0x55, Hex("30 00 E4 1B")}, {kWp6Graphics, one}, {0x25, Hex("01 00")},
+                                                 {kWp6Graphics, two}, {0x70, three}});
     const DocumentPictures found = Read(document);
     EXPECT_TRUE(found.problems.empty());
-    ExpectPictures(found, {{"packet 2", one}, {"packet 4", two}});
+    ExpectPictures(found, {{"packet 2", one}, {"packet 4", two}, {"packet 5", three}});
     EXPECT_EQ(found.pictures[0].version, 2);
     EXPECT_TRUE(found.pictures[0].warning.empty());
 }
