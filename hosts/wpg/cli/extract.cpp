@@ -136,13 +136,25 @@ std::string PictureName(const std::string& document, int number) {
     return base + "-" + std::to_string(number) + ".wpg";
 }
 
-int RunExtract(const BatchOptions& options) {
+namespace {
+
+// One document of wpg extract: false when it or any of its pictures failed.
+bool ExtractOne(size_t index, void* context) {
+    const BatchOptions& options = *(const BatchOptions*)context;
+    const std::string& document = options.inputs[index];
     size_t failures = 0;
-    for (const std::string& document : options.inputs) {
-        DocumentPictures pictures;
-        if (!ReadPictures(document, &pictures, &failures)) continue;
-        if (!WritePictures(document, pictures, FolderFor(options, document), nullptr)) ++failures;
+    DocumentPictures pictures;
+    if (ReadPictures(document, &pictures, &failures) &&
+        !WritePictures(document, pictures, FolderFor(options, document), nullptr)) {
+        ++failures;
     }
+    return failures == 0;
+}
+
+}  // namespace
+
+int RunExtract(const BatchOptions& options) {
+    const size_t failures = RunBatch(options.inputs, options.jobs, ExtractOne, (void*)&options);
     PrintSummary("extracted", options.inputs.size(), failures);
     return failures == 0 ? 0 : 1;
 }

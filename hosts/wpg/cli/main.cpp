@@ -100,7 +100,7 @@ const char kEncodeHelp[] =
     "a FIFO or device is written in place.\n";
 
 const char kExtractHelp[] =
-    "usage: wpg extract [-o DIR] DOCUMENT...\n"
+    "usage: wpg extract [-o DIR] [-j N] DOCUMENT...\n"
     "\n"
     "Writes every WPG picture a document holds, byte for byte as stored, as DIR/DOCNAME-N.wpg\n"
     "in the order the document holds them (N from 1). Word-processor documents (.wpd, .wp,\n"
@@ -109,7 +109,8 @@ const char kExtractHelp[] =
     "keeps its number; every other picture is still written. wpg info lists a document's\n"
     "pictures, and wpg decode converts each, named as extract names them.\n"
     "\n"
-    "  -o DIR     folder for the pictures (it must exist); without it they lie beside the document\n";
+    "  -o DIR     folder for the pictures (it must exist); without it they lie beside the document\n"
+    "  -j N       read N documents at once\n";
 
 int Usage(const std::string& message, const char* help) {
     fprintf(stderr, "wpg: %s\n\n%s", message.c_str(), help);
@@ -175,8 +176,6 @@ int main(int argc, char** argv) {
             if (!ParseCount(arg.c_str() + 2, &options.jobs)) return Usage("-j needs a number of files from 1 to 256", help);
         } else if (command == "info" && arg == "--json") {
             json = true;
-        } else if (command == "extract" && arg.compare(0, 2, "-j") == 0) {
-            return Usage("unknown option '" + arg + "' for " + command, help);
         } else if (command != "info" && (arg == "-o" || arg == "--output")) {
             const char* text = value("-o");
             if (text == nullptr || *text == '\0') return Usage("-o needs a file or folder", help);
