@@ -135,6 +135,11 @@ TMPDIR="$work/tmp" "$WPG" decode expectation_document.wpd -o decoded > out.txt 2
 TMPDIR="$work/tmp" "$WPG" decode slides.shw -o decoded > out.txt 2> err.txt
 [ -s decoded/slides-6.png ] || fail "decode wrote $(ls decoded): $(cat err.txt)"
 [ -z "$(ls tmp)" ] || fail "decode left $(ls tmp) behind"
+# A picture that fails to convert is named as the document's picture, not as its temporary copy.
+TMPDIR="$work/tmp" run 1 "$WPG" decode expectation_document.wpd --max-pixels 1 -o decoded
+expect_in err.txt "wpg: expectation_document.wpd, picture 1: "
+expect_in err.txt "more than the limit of 1"
+expect_not_in err.txt "$work/tmp"
 run 1 "$WPG" decode slides.shw -o one.png
 expect_in err.txt "its 10 pictures need -o to name a folder, not one.png"
 

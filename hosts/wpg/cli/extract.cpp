@@ -95,7 +95,8 @@ bool WritePicture(const std::string& output, const DocumentPicture& picture, std
     return out.Commit(failure);
 }
 
-// The pictures written to folder; false when any could not be.
+// The pictures written to folder; false when any could not be. Lines about a written copy
+// name it as the document's picture.
 bool WritePictures(const std::string& document, const DocumentPictures& pictures, const std::string& folder,
                    std::vector<std::string>* written) {
     bool ok = true;
@@ -108,7 +109,10 @@ bool WritePictures(const std::string& document, const DocumentPictures& pictures
             ok = false;
             continue;
         }
-        if (written != nullptr) written->push_back(output);
+        if (written != nullptr) {
+            written->push_back(output);
+            ShowFileAs(output, document + ", picture " + std::to_string(picture.number));
+        }
     }
     return ok;
 }
@@ -229,7 +233,10 @@ int RunDocumentDecode(const BatchOptions& options, const std::string& format) {
         each.output = FolderFor(options, document);
         if (!WritePictures(document, pictures, folder, &each.inputs)) ++failures;
         if (!each.inputs.empty() && RunDecode(each, format) != 0) ++failures;
-        for (const std::string& input : each.inputs) unlink(input.c_str());
+        for (const std::string& input : each.inputs) {
+            unlink(input.c_str());
+            ForgetShownName(input);
+        }
         rmdir(folder.c_str());
     }
     return failures == 0 ? 0 : 1;

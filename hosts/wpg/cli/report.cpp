@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <map>
 #include <mutex>
 
 namespace {
@@ -11,6 +12,12 @@ std::mutex g_stderr_lock;
 bool g_progress = false;
 size_t g_total = 0;
 std::string g_progress_text;
+std::map<std::string, std::string> g_shown_names;
+
+const std::string& ShownLocked(const std::string& file) {
+    const auto shown = g_shown_names.find(file);
+    return shown == g_shown_names.end() ? file : shown->second;
+}
 
 void ClearProgressLocked() {
     if (g_progress && !g_progress_text.empty()) fputs("\r\033[K", stderr);
@@ -28,12 +35,22 @@ void DrawProgressLocked() {
 void ReportFailure(const std::string& file, const std::string& what) {
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     ClearProgressLocked();
-    fprintf(stderr, "wpg: %s: %s\n", file.c_str(), what.c_str());
+    fprintf(stderr, "wpg: %s: %s\n", ShownLocked(file).c_str(), what.c_str());
     DrawProgressLocked();
 }
 
 void ReportWarning(const std::string& file, const std::string& what) {
     ReportFailure(file, "warning: " + what);
+}
+
+void ShowFileAs(const std::string& path, const std::string& shown) {
+    std::lock_guard<std::mutex> guard(g_stderr_lock);
+    g_shown_names[path] = shown;
+}
+
+void ForgetShownName(const std::string& path) {
+    std::lock_guard<std::mutex> guard(g_stderr_lock);
+    g_shown_names.erase(path);
 }
 
 void ProgressStart(size_t total) {
@@ -46,7 +63,7 @@ void ProgressFile(size_t done, const std::string& current) {
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     if (!g_progress) return;
     ClearProgressLocked();
-    g_progress_text = "[" + std::to_string(done) + "/" + std::to_string(g_total) + "] " + current;
+    g_progress_text = "[" + std::to_string(done) + "/" + std::to_string(g_total) + "] " + ShownLocked(current);
     DrawProgressLocked();
 }
 
