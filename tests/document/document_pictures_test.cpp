@@ -3,6 +3,9 @@
 #include "platform/document/document_pictures.h"
 
 #include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <algorithm>
 
 #include "tests/support/document_builder.h"
 
@@ -166,3 +169,78 @@ TEST(Kinds, WpgFilesAndOtherBytesAreNoDocuments) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shared sample documents (../shared/samples/documents), or empty when they are not there.
+Bytes SampleDocument(const char* name) {
+    const std::string path = std::string(WPG_DOCUMENT_SAMPLES_DIR) + "/" + name;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr) return {};
+    Bytes bytes;
+    uint8_t block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+    fclose(file);
+    return bytes;
+}
+
+// Every picture a damaged copy takes is the whole document's picture of that number, byte for byte.
+void ExpectOnlyWholePictures(const DocumentPictures& whole, const DocumentPictures& damaged) {
+    ASSERT_LE(damaged.pictures.size(), whole.pictures.size() + 1);
+    for (const DocumentPicture& picture : damaged.pictures) {
+        if (!picture.problem.empty()) continue;
+        ASSERT_LE((size_t)picture.number, whole.pictures.size());
+        EXPECT_EQ(picture.bytes, whole.pictures[picture.number - 1].bytes) << "picture " << picture.number;
+    }
+}
+
+}  // namespace
+
+TEST(SampleDocuments, EveryCutKeepsThePicturesItHoldsWhole) {
+    for (const char* name : {"slides.shw", "expectation_document.wpd"}) {
+        SCOPED_TRACE(name);
+        const Bytes document = SampleDocument(name);
+        if (document.empty()) GTEST_SKIP() << "SKIPPED: the shared sample documents are not there";
+        const DocumentPictures whole = Read(document);
+        ASSERT_EQ(whole.pictures.size(), std::string(name) == "slides.shw" ? 10u : 1u);
+        size_t kept_at_most = 0;
+        for (size_t size = 0; size < document.size(); size += 131) {
+            const DocumentPictures cut = Read(Cut(document, size));
+            ExpectOnlyWholePictures(whole, cut);
+            size_t kept = 0;
+            for (const DocumentPicture& picture : cut.pictures) kept += picture.problem.empty() ? 1 : 0;
+            EXPECT_GE(kept + 1, kept_at_most) << "a longer cut kept fewer pictures, at " << size;
+            kept_at_most = std::max(kept_at_most, kept);
+        }
+    }
+}
+
+TEST(SampleDocuments, EveryCorruptIndexByteKeepsThePictureItsEntryStillNames) {
+    const Bytes document = SampleDocument("expectation_document.wpd");
+    if (document.empty()) GTEST_SKIP() << "SKIPPED: the shared sample documents are not there";
+    const Bytes picture = Read(document).pictures.at(0).bytes;
+    // The index area: its header at 0x200 and 80 entries of 14 bytes; the picture's is at 0x4F4.
+    const size_t index = 0x200, entries = 81, entry = 0x4F4;
+    for (size_t at = index; at < index + entries * 14; ++at) {
+        for (uint8_t value : {0x00, 0x6F, 0xFF}) {
+            Bytes corrupt = document;
+            corrupt[at] = value;
+            const DocumentPictures found = Read(corrupt);
+            bool whole = false;
+            for (const DocumentPicture& taken : found.pictures) {
+                if (!taken.problem.empty()) continue;
+                // What is taken is the document's bytes as stored, a WPG file wherever it starts.
+                ASSERT_NE(std::search(document.begin(), document.end(), taken.bytes.begin(), taken.bytes.end()),
+                          document.end()) << "byte " << at;
+                whole = whole || taken.bytes == picture;
+            }
+            // Another entry, or a count that still reaches the picture's entry, leaves it whole.
+            const bool its_entry = at >= entry && at < entry + 14;
+            const size_t named = corrupt[index + 2] + 256 * corrupt[index + 3];
+            if (!its_entry && named > (entry - index) / 14) {
+                EXPECT_TRUE(whole) << "byte " << at << " set to " << (int)value;
+            }
+        }
+    }
+}
