@@ -53,13 +53,36 @@ void Take(const uint8_t* bytes, const FoundPictures& found, const std::string& p
     TakeFound(bytes, found, prefix, true, out);
 }
 
-// One stream of a compound file: a WordPerfect document in it is read as one, any other
-// stream is searched for whole WPG files.
-void TakeStream(const std::string& path, const uint8_t* bytes, size_t size, void* context) {
-    DocumentPictures* out = (DocumentPictures*)context;
+bool AnyWhole(const FoundPictures& found) {
+    for (const PictureSpan& span : found.pictures) {
+        if (span.problem.empty()) return true;
+    }
+    return false;
+}
+
+// A WordPerfect document's pictures by its index, and any other bytes searched for whole WPG
+// files. A document whose index gives no picture whole (an index damaged, or a packet layout
+// not known here) is searched too, and what its index said becomes lines about the document.
+FoundPictures FindPictures(const uint8_t* bytes, size_t size) {
     FoundPictures found;
-    if (!FindWpDocumentPictures(bytes, size, &found)) FindStreamPictures(bytes, size, &found);
-    Take(bytes, found, "stream " + path + ", ", out);
+    if (!FindWpDocumentPictures(bytes, size, &found)) {
+        FindStreamPictures(bytes, size, &found);
+        return found;
+    }
+    if (AnyWhole(found)) return found;
+    FoundPictures searched;
+    FindStreamPictures(bytes, size, &searched);
+    if (!AnyWhole(searched)) return found;
+    searched.problems.insert(searched.problems.begin(), found.problems.begin(), found.problems.end());
+    for (const PictureSpan& lost : found.pictures) {
+        searched.problems.push_back(lost.where + ": " + lost.problem + "; its picture searched for instead");
+    }
+    return searched;
+}
+
+// One stream of a compound file.
+void TakeStream(const std::string& path, const uint8_t* bytes, size_t size, void* context) {
+    Take(bytes, FindPictures(bytes, size), "stream " + path + ", ", (DocumentPictures*)context);
 }
 
 }  // namespace
@@ -75,13 +98,7 @@ DocumentPictures ReadDocumentPictures(const uint8_t* bytes, size_t size) {
     switch (KindOfDocument(bytes, size)) {
         case DOCUMENT_NONE: break;
         case DOCUMENT_OLE: ForEachOleStream(bytes, size, TakeStream, &out, &out.problems); break;
-        case DOCUMENT_WORDPERFECT: {
-            FoundPictures found;
-            // A presentation or another WordPerfect file holds its pictures whole in its bytes.
-            if (!FindWpDocumentPictures(bytes, size, &found)) FindStreamPictures(bytes, size, &found);
-            Take(bytes, found, "", &out);
-            break;
-        }
+        case DOCUMENT_WORDPERFECT: Take(bytes, FindPictures(bytes, size), "", &out); break;
     }
     return out;
 }

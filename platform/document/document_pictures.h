@@ -1,6 +1,7 @@
 // The WPG pictures a document holds, numbered in the order it holds them: a word-processor
 // document's graphics packets (wp_document.h), and the pictures inside every stream of an OLE
 // compound file (ole_streams.h; a stream that is itself a WordPerfect document is read as one).
+// A document whose index gives no picture whole is searched for WPG files (stream_pictures.h).
 // Each picture is its bytes as stored. One that cannot be taken whole keeps its number and says
 // why in one line, so that the others keep their names when a copy of the document is damaged.
 #ifndef WPG_PLATFORM_DOCUMENT_DOCUMENT_PICTURES_H

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "format/wpg_records.h"
 #include "tests/support/document_builder.h"
 
 namespace {
@@ -66,12 +67,13 @@ TEST(WordPerfect6, DamagedCopiesKeepEveryPictureTheyHold) {
     found = Read(Cut(document, index_end - 3));
     EXPECT_EQ(found.problems.size(), 1u);
     ExpectPictures(found, {{"packet 1", {}}});
-    // The index pointer past the end: one line, no picture.
+    // The index pointer past the end: one line, and the pictures found by their headers.
     Bytes pointer = document;
     pointer[14] = 0xFF;
     found = Read(pointer);
     EXPECT_EQ(found.problems.size(), 1u);
-    EXPECT_TRUE(found.pictures.empty());
+    ExpectPictures(found, {{"byte " + std::to_string(index_end), one},
+                           {"byte " + std::to_string(index_end + one.size()), two}});
     // A graphics packet that is no WPG picture, and one whose records are cut short.
     Bytes corrupt = document;
     corrupt[index_end] = 0x00;
@@ -100,6 +102,12 @@ TEST(WordPerfect5, GraphicsPacketHoldsPicturesOneAfterAnother) {
     // The last picture cut: the first stays.
     found = Read(Cut(document, document.size() - 1));
     ExpectPictures(found, {{"packet 2 picture 1", one}, {"packet 2 picture 2", {}}});
+}
+
+TEST(WordPerfect5, PicturesInPacketsOfUnknownLayoutAreSearchedFor) {
+    const Bytes picture = wpgtest::SmallWpg1(30);
+    const Bytes document = wpgtest::Wp5Document({{0x01, Hex("00 00")}, {0x22, wpgtest::Concat({Hex("07 00"), picture})}});
+    ExpectPictures(Read(document), {{"byte " + std::to_string(16 + 30 + 2 + 2), picture}});
 }
 
 TEST(WordPerfect5, AnIndexChainThatLinksBackEnds) {
@@ -185,13 +193,20 @@ Bytes SampleDocument(const char* name) {
     return bytes;
 }
 
-// Every picture a damaged copy takes is the whole document's picture of that number, byte for byte.
+// Every picture a damaged copy takes is the whole document's picture of that number, byte for
+// byte, or (found by its header where the index is lost) its bytes up to its end record.
 void ExpectOnlyWholePictures(const DocumentPictures& whole, const DocumentPictures& damaged) {
     ASSERT_LE(damaged.pictures.size(), whole.pictures.size() + 1);
     for (const DocumentPicture& picture : damaged.pictures) {
         if (!picture.problem.empty()) continue;
         ASSERT_LE((size_t)picture.number, whole.pictures.size());
-        EXPECT_EQ(picture.bytes, whole.pictures[picture.number - 1].bytes) << "picture " << picture.number;
+        const Bytes& stored = whole.pictures[picture.number - 1].bytes;
+        if (picture.bytes == stored) continue;
+        uint64_t end = 0;
+        EXPECT_TRUE(picture.bytes.size() < stored.size() &&
+                    std::equal(picture.bytes.begin(), picture.bytes.end(), stored.begin()) &&
+                    FindWpgEnd(picture.bytes.data(), picture.bytes.size(), &end) && end == picture.bytes.size())
+            << "picture " << picture.number << " is neither the stored picture nor its records to their end";
     }
 }
 

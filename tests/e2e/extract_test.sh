@@ -68,14 +68,15 @@ run 0 "$WPG" extract beside/slides.shw
 [ "$(ls beside | grep -c '^slides-[0-9]*\.wpg$')" -eq 10 ] || fail "beside: $(ls beside)"
 
 # damaged NAME ORIGINAL: NAME's pictures extracted into damaged-NAME/, each one equal to the
-# whole ORIGINAL's of that number; prints how many.
+# whole ORIGINAL's of that number, or (found by its header where the index is lost) the start
+# of it; prints how many.
 damaged() {
   rm -rf "damaged-$1" && mkdir "damaged-$1"
   run 1 "$WPG" extract "$1" -o "damaged-$1"
   for picture in "damaged-$1"/*.wpg; do
     [ -e "$picture" ] || continue
     local number=${picture##*-}
-    cmp -s "$picture" "whole/$2-$number" || fail "$1: ${picture##*/} differs from the whole document's"
+    cmp -s -n "$(stat -c %s "$picture")" "$picture" "whole/$2-$number" || fail "$1: ${picture##*/} differs from the whole document's"
   done
   ls "damaged-$1" | wc -l
 }
@@ -100,10 +101,15 @@ expect_in err.txt "wpg: cut.shw: stream PerfectOffice_MAIN is cut short: "
 kept=$(damaged cut.wpd expectation_document)
 [ "$kept" -eq 0 ] || fail "cut.wpd kept $kept pictures of a packet it does not hold whole"
 expect_line err.txt "wpg: cut.wpd: picture 1 (packet 54): its 15335 bytes at offset 7588 reach past the end of the document (12000 bytes); not taken"
+# An index lost, or the picture's entry pointing past the end: the picture is found by its
+# header, up to its end record (the packet's bytes past it are not known to belong to it).
 kept=$(damaged index_pointer.wpd expectation_document)
+[ "$kept" -eq 1 ] || fail "index_pointer.wpd kept $kept pictures"
 expect_line err.txt "wpg: index_pointer.wpd: the index area (at byte 65535) lies outside the document: no packet can be found"
 kept=$(damaged packet_offset.wpd expectation_document)
-expect_in err.txt "wpg: packet_offset.wpd: picture 1 (packet 54): its 15335 bytes at offset 50000 reach past the end of the document (42492 bytes); not taken"
+[ "$kept" -eq 1 ] || fail "packet_offset.wpd kept $kept pictures"
+[ "$(stat -c %s damaged-packet_offset.wpd/packet_offset-1.wpg)" -eq 8061 ] || fail "packet_offset.wpd: not the picture to its end record"
+expect_line err.txt "wpg: packet_offset.wpd: packet 54: its 15335 bytes at offset 50000 reach past the end of the document (42492 bytes); its picture searched for instead"
 
 # A picture whose header claims more than its stream holds: that one line, every other picture
 # kept under its own name.
