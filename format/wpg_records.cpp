@@ -64,6 +64,34 @@ WpgWalk StartWpgWalk(const WpgHeader& header) {
     return walk;
 }
 
+namespace {
+
+// One record's framing at walk->offset: its type and where its payload starts and ends.
+bool ReadFraming(const WpgWalk& walk, const uint8_t* bytes, size_t size, uint8_t* type, size_t* payload_at,
+                 uint32_t* length) {
+    Span span = {bytes, size, 0};
+    const uint8_t* head;
+    uint32_t extension = 0;
+    *length = 0;
+    if (walk.version == 1) {
+        if (!span.Take(1, &head)) return false;
+        *type = head[0];
+        // An end record's length field may be missing at the very end of a file.
+        if (!span.Variable(length)) {
+            if (head[0] != V1_END) return false;
+            span.at = 1;
+        }
+    } else {
+        if (!span.Take(2, &head)) return false;
+        *type = head[1];
+        if (!span.Variable(&extension) || !span.Variable(length)) return false;
+    }
+    *payload_at = span.at;
+    return true;
+}
+
+}  // namespace
+
 WpgStep StepWpgWalk(WpgWalk* walk, const uint8_t* bytes, size_t size) {
     // A file that ends right after a whole record holds no bitmap either.
     if (size == 0) return walk->records == 0 ? WPG_STEP_SHORT : WPG_STEP_END;
@@ -104,4 +132,25 @@ WpgStep WalkWpgBytes(const uint8_t* bytes, size_t size, WpgWalk* walk) {
         const WpgStep step = StepWpgWalk(walk, bytes + at, size - at);
         if (step != WPG_STEP_NEXT) return step;
     }
+}
+
+bool FindWpgEnd(const uint8_t* bytes, size_t size, uint64_t* end) {
+    const WpgHeader header = ReadWpgHeader(bytes, size);
+    if (header.signature != WPG_SIGNATURE_WPG || !header.complete || (header.version != 1 && header.version != 2) ||
+        header.first_record < 16) {
+        return false;
+    }
+    WpgWalk walk = StartWpgWalk(header);
+    const uint8_t end_type = walk.version == 1 ? V1_END : V2_END;
+    while (walk.offset < size) {
+        uint8_t type = 0;
+        size_t payload_at = 0;
+        uint32_t length = 0;
+        if (!ReadFraming(walk, bytes + walk.offset, size - (size_t)walk.offset, &type, &payload_at, &length)) return false;
+        const uint64_t next = walk.offset + payload_at + length;
+        if (next > size) return false;
+        if (type == end_type) return *end = next, true;
+        walk.offset = next;
+    }
+    return false;
 }

@@ -64,4 +64,9 @@ WpgStep StepWpgWalk(WpgWalk* walk, const uint8_t* bytes, size_t size);
 // WPG_STEP_SHORT for a file with no complete WPG header of version 1 or 2.
 WpgStep WalkWpgBytes(const uint8_t* bytes, size_t size, WpgWalk* walk);
 
+// A whole file in memory walked past its bitmaps to its end record: true with *end the offset
+// just past that record, false when the records run out of the span first or the header is
+// not one of version 1 or 2.
+bool FindWpgEnd(const uint8_t* bytes, size_t size, uint64_t* end);
+
 #endif

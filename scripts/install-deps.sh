@@ -23,6 +23,8 @@ packages=(
   librsvg2-dev libcairo2-dev libxml2-utils librsvg2-bin libwpg-tools
   # the WebAssembly build, its npm package and its browser test (scripts/stages/80-web.sh)
   emscripten nodejs chromium
+  # wpg extract: OLE compound files (presentations) read through libgsf
+  libgsf-1-dev
 )
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 build=build-valgrind
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWPG_BUILD_TESTS=ON -DWPG_BUILD_TOOLS=ON -DWPG_BUILD_BENCH=OFF > /dev/null
-replays=(info load save encode wpg2_load drawing png_in png_out)
+replays=(info load save encode wpg2_load drawing png_in png_out extract)
 targets=(wpg_example $(printf '%s_replay ' "${replays[@]}") wpg wpg_e2e_helper wpg2_gm_fixtures wpgdraw_test)
 # The gdk-pixbuf loader's C test, when gdk-pixbuf is there to build it against.
 pixbuf=0

@@ -26,6 +26,9 @@ dpkg-deb -c "$package" | awk '{ print "  " $6 ($7 == "->" ? " -> " $8 : "") }'
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# wpg reads OLE compound files through libgsf; dpkg-shlibdeps names its library among the depends.
+dpkg-deb -f "$package" Depends | grep -q 'libgsf-1-114' || fail "the package does not depend on libgsf-1-114: $(dpkg-deb -f "$package" Depends)"
+
 echo "lintian:"
 lintian --tag-display-limit 0 "$package" 2>&1 | grep -v "running with root privileges" | sed 's/^/  /' || true
 if lintian --fail-on error "$package" > /dev/null 2>&1; then :; else fail "lintian reports errors"; fi
@@ -50,6 +53,8 @@ as_root dpkg -i "$package" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fa
 cp samples/poster4.wpg "$work/poster4.wpg"
 wpg2=$(ls ../shared/samples/wpg2/real/*.WPG 2> /dev/null | head -n 1 || true)
 [ -n "$wpg2" ] && cp "$wpg2" "$work/real2.wpg"
+document=../shared/samples/documents/slides.shw
+[ -f "$document" ] && cp "$document" "$work/slides.shw"
 drawing=../shared/samples/drawings/BORDERS-BUS.WPG
 [ -f "$drawing" ] && cp "$drawing" "$work/bus.wpg"
 chmod -R a+rX "$work"
@@ -67,6 +72,9 @@ check() {  # check WHAT COMMAND: runs COMMAND in a fresh shell, fails WHAT when 
 check "wpg --version" "wpg --version"
 check "wpg decode" "wpg decode $work/poster4.wpg -o $work/poster4.png && test -s $work/poster4.png"
 check "wpg info" "wpg info $work/poster4.wpg"
+if [ -f "$work/slides.shw" ]; then
+  check "wpg extract" "mkdir $work/pictures && wpg extract $work/slides.shw -o $work/pictures && test -s $work/pictures/slides-10.wpg"
+fi
 check "gdk-pixbuf-thumbnailer" "gdk-pixbuf-thumbnailer -s 128 $work/poster4.wpg $work/thumb.png && test -s $work/thumb.png"
 cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
 check "the loaders cache names the loader" "grep -q libpixbufloader-wpg.so $cache"

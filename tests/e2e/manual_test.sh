@@ -17,7 +17,7 @@ complete_after() {
 }
 
 commands=$(complete_after "")
-for command in info decode encode; do
+for command in info decode encode extract; do
   grep -qx "$command" <<< "$commands" || fail "the completion does not offer the command $command"
   grep -q "^\*$command\*" "$page" || fail "the manual page has no entry for the command $command"
   offered=$(complete_after "$command" "-")
@@ -29,12 +29,14 @@ done
 for option in --help --version; do
   grep -qF -- "*$option*" "$page" || fail "$option is not in the manual page"
 done
-# Files: .wpg for decode, .png for encode, folders for both.
-mkdir "$work/folder" && touch "$work/a.wpg" "$work/b.png" "$work/c.txt"
+# Files: .wpg and documents for decode, .png for encode, documents for extract, folders for all.
+mkdir "$work/folder" && touch "$work/a.wpg" "$work/b.png" "$work/c.txt" "$work/d.wpd"
 grep -qx "$work/a.wpg" <<< "$(complete_after decode "$work/")" || fail "decode does not complete .wpg files"
 grep -q "c.txt" <<< "$(complete_after decode "$work/")" && fail "decode offers a .txt file"
 grep -qx "$work/b.png" <<< "$(complete_after encode "$work/")" || fail "encode does not complete .png files"
 grep -qx "$work/folder" <<< "$(complete_after encode "$work/")" || fail "encode does not complete folders"
+grep -qx "$work/d.wpd" <<< "$(complete_after extract "$work/")" || fail "extract does not complete .wpd documents"
+grep -qx "$work/a.wpg" <<< "$(complete_after extract "$work/")" && fail "extract offers a .wpg file"
 # The page builds to roff when scdoc is there (the install's copy is built from it).
 if command -v scdoc > /dev/null; then
   scdoc < "$page" > "$work/wpg.1" || fail "scdoc cannot build the manual page"

@@ -62,7 +62,7 @@ vector1.wpg|a vector drawing wpg cannot read: no drawing object in the file
 vector2.wpg|a vector drawing wpg cannot read: no Start record where the header says the records begin
 vector2_no_end.wpg|a vector drawing wpg cannot read: no Start record where the header says the records begin
 deep.wpg|a WPG 2 bitmap of 16 bits per pixel: wpg reads 1, 2, 4, 8 and 24 bits per pixel (result -27)
-letter.doc|an OLE compound document (as Office files are), not a WPG file (result -9)
+letter.doc|an OLE compound file that cannot be read (libgsf: No OLE2 signature)
 version3.wpg|a WPG file of version 3: wpg reads versions 1 and 2 (result -9)
 words.wpg|not a WPG file (result -9)
 TABLE

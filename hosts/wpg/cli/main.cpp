@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "hosts/wpg/cli/inputs.h"
 #include "hosts/wpg/cli/run_report.h"
 #include "hosts/wpg/cli/drawing_options.h"
+#include "hosts/wpg/cli/extract.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/paths.h"
 #include "hosts/wpg/cli/report.h"
@@ -36,6 +38,7 @@ const char kMainHelp[] =
     "  info     check each file whole and show its size, depth, compression, resolution, colors\n"
     "  decode   WPG to PNG, SVG or netpbm (PPM, PGM, PBM)\n"
     "  encode   PNG to WPG\n"
+    "  extract  the WPG pictures inside documents (.wpd, .shw, ...), as stored\n"
     "\n"
     "  wpg COMMAND --help    options of a command\n"
     "  wpg --version         version of wpg\n"
@@ -132,6 +135,19 @@ const char kEncodeHelp[] =
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
 
+const char kExtractHelp[] =
+    "usage: wpg extract [-o DIR] [-j N] DOCUMENT...\n"
+    "\n"
+    "Writes every WPG picture a document holds, byte for byte as stored, as DIR/DOCNAME-N.wpg\n"
+    "in the order the document holds them (N from 1). Word-processor documents (.wpd, .wp,\n"
+    ".wp5, .wp6, .wpt) keep them in graphics packets; presentations (.shw, .prs) and other OLE\n"
+    "compound files in their streams. A picture that cannot be taken whole is one line and\n"
+    "keeps its number; every other picture is still written. wpg info lists a document's\n"
+    "pictures, and wpg decode converts each, named as extract names them.\n"
+    "\n"
+    "  -o DIR     folder for the pictures (it must exist); without it they lie beside the document\n"
+    "  -j N       read N documents at once\n";
+
 int Usage(const std::string& command, const std::string& message) { return SayUsage(command, message); }
 
 bool ParseCount(const char* text, int* value) {
@@ -148,21 +164,21 @@ enum {
     OPT_BITMAP, OPT_DEPTH, OPT_FILES_FROM, OPT_SKIP_EXISTING, OPT_REPORT, OPT_STRICT,
 };
 
-// Which commands take an option: i(nfo), d(ecode), e(ncode).
+// Which commands take an option: i(nfo), d(ecode), e(ncode), x (extract).
 struct CommandOption {
     option long_form;
     const char* commands;
 };
 
 const CommandOption kOptions[] = {
-    {{"help", no_argument, nullptr, 'h'}, "ide"},
-    {{"jobs", required_argument, nullptr, 'j'}, "ide"},
+    {{"help", no_argument, nullptr, 'h'}, "idex"},
+    {{"jobs", required_argument, nullptr, 'j'}, "idex"},
     {{"recursive", no_argument, nullptr, 'r'}, "ide"},
     {{"files-from", required_argument, nullptr, OPT_FILES_FROM}, "ide"},
     {{"report", required_argument, nullptr, OPT_REPORT}, "ide"},
     {{"strict", no_argument, nullptr, OPT_STRICT}, "ide"},
     {{"json", no_argument, nullptr, OPT_JSON}, "i"},
-    {{"output", required_argument, nullptr, 'o'}, "de"},
+    {{"output", required_argument, nullptr, 'o'}, "dex"},
     {{"max-pixels", required_argument, nullptr, OPT_MAX_PIXELS}, "de"},
     {{"skip-existing", no_argument, nullptr, OPT_SKIP_EXISTING}, "de"},
     {{"format", required_argument, nullptr, OPT_FORMAT}, "d"},
@@ -192,7 +208,7 @@ int main(int argc, char** argv) {
         if (argc > 2) {
             std::string topic = argv[2];
             help = topic == "info" ? kInfoHelp : topic == "decode" ? kDecodeHelp
-                 : topic == "encode" ? kEncodeHelp : kMainHelp;
+                 : topic == "encode" ? kEncodeHelp : topic == "extract" ? kExtractHelp : kMainHelp;
         }
         fputs(help, stdout);
         return 0;
@@ -202,16 +218,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     const char* help = command == "info" ? kInfoHelp : command == "decode" ? kDecodeHelp
-                     : command == "encode" ? kEncodeHelp : nullptr;
+                     : command == "encode" ? kEncodeHelp : command == "extract" ? kExtractHelp : nullptr;
     if (help == nullptr) return Usage("", "unknown command '" + command + "'");
-    const char letter = command[0];
+    // extract shares encode's first letter: x in the option table.
+    const char letter = command == "extract" ? 'x' : command[0];
 
     std::vector<option> longs;
     for (const CommandOption& known : kOptions) {
         if (strchr(known.commands, letter) != nullptr) longs.push_back(known.long_form);
     }
     longs.push_back(option{nullptr, 0, nullptr, 0});
-    const char* shorts = letter == 'i' ? ":hj:r" : ":hj:ro:";
+    const char* shorts = letter == 'i' ? ":hj:r" : letter == 'x' ? ":hj:o:" : ":hj:ro:";
 
     BatchOptions options;
     options.jobs = UsableCpus();
@@ -294,7 +311,9 @@ int main(int argc, char** argv) {
         options.names.push_back(gathered.relative[i] == "-" ? "-" : gathered.paths[i]);
     }
 
-    if (command != "info") {
+    if (command == "extract") {
+        if (!options.output.empty() && !IsDirectory(options.output)) return Usage("-o needs an existing folder, not " + options.output, help);
+    } else if (command != "info") {
         const std::string& out = options.output;
         const bool folder = !out.empty() && out != "-" && IsDirectory(out);
         bool from_stdin = false;
@@ -325,7 +344,23 @@ int main(int argc, char** argv) {
         RegisterTemporary(StandardInputCopy());
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
-    const int status = command == "info" ? RunInfo(options, json)
-                     : command == "decode" ? RunDecode(options, format) : RunEncode(options, depth);
+    if (command == "extract") return RunExtract(options);
+    // Documents on info's and decode's command line: their pictures, listed or converted.
+    BatchOptions documents = options;
+    documents.inputs.clear();
+    if (command != "encode") {
+        std::vector<std::string> files;
+        for (const std::string& input : options.inputs) (IsDocumentFile(input) ? documents.inputs : files).push_back(input);
+        options.inputs = files;
+    }
+    int status = 0;
+    if (!documents.inputs.empty()) {
+        status = command == "info" ? RunDocumentInfo(documents.inputs, json) : RunDocumentDecode(documents, format);
+    }
+    if (!options.inputs.empty() || documents.inputs.empty()) {
+        const int files = command == "info" ? RunInfo(options, json)
+                        : command == "decode" ? RunDecode(options, format) : RunEncode(options, depth);
+        status = std::max(status, files);
+    }
     return status == 0 && RunReportFailed() ? 1 : status;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 
 #include "hosts/wpg/cli/file_record.h"
@@ -54,6 +55,13 @@ std::string ProgressText(size_t done, const std::string& current) {
     return text;
 }
 
+std::map<std::string, std::string> g_shown_names;
+
+const std::string& ShownLocked(const std::string& file) {
+    const auto shown = g_shown_names.find(file);
+    return shown == g_shown_names.end() ? file : shown->second;
+}
+
 void ClearProgressLocked() {
     if (g_progress && !g_progress_text.empty()) fputs("\r\033[K", stderr);
 }
@@ -72,7 +80,7 @@ void SayLine(const std::string& file, const std::string& what) {
     ClearProgressLocked();
     // Standard input's copy is named as the user named it.
     const bool from_stdin = !StandardInputCopy().empty() && file == StandardInputCopy();
-    fprintf(stderr, "wpg: %s: %s\n", from_stdin ? "-" : file.c_str(), what.c_str());
+    fprintf(stderr, "wpg: %s: %s\n", from_stdin ? "-" : ShownLocked(file).c_str(), what.c_str());
     DrawProgressLocked();
 }
 
@@ -88,6 +96,16 @@ void ReportWarning(const std::string& file, const std::string& what) {
     SayLine(file, "warning: " + what);
 }
 
+void ShowFileAs(const std::string& path, const std::string& shown) {
+    std::lock_guard<std::mutex> guard(g_stderr_lock);
+    g_shown_names[path] = shown;
+}
+
+void ForgetShownName(const std::string& path) {
+    std::lock_guard<std::mutex> guard(g_stderr_lock);
+    g_shown_names.erase(path);
+}
+
 void ProgressStart(size_t total) {
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     g_progress = isatty(STDERR_FILENO) != 0;
@@ -101,7 +119,7 @@ void ProgressFile(size_t done, const std::string& current) {
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     if (!g_progress) return;
     ClearProgressLocked();
-    g_progress_text = ProgressText(done, current);
+    g_progress_text = ProgressText(done, ShownLocked(current));
     DrawProgressLocked();
 }
 

@@ -13,6 +13,11 @@ void SayLine(const std::string& file, const std::string& what);
 void ReportFailure(const std::string& file, const std::string& what);
 void ReportWarning(const std::string& file, const std::string& what);
 
+// Lines about the file at path name it as shown instead (a picture's temporary copy as the
+// document's picture), until forgotten.
+void ShowFileAs(const std::string& path, const std::string& shown);
+void ForgetShownName(const std::string& path);
+
 // "[####....] done/total N% ETA m:ss current", redrawn in place.
 void ProgressStart(size_t total);
 void ProgressFile(size_t done, const std::string& current);

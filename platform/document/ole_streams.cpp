@@ -1,0 +1,139 @@
+#include "platform/document/ole_streams.h"
+
+#include <gsf/gsf.h>
+
+#include <mutex>
+
+// An address-sanitizer build: __SANITIZE_ADDRESS__ under g++, __has_feature under clang.
+#if defined(__SANITIZE_ADDRESS__)
+#define WPG_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WPG_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef WPG_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#define WPG_LSAN_IGNORED_SCOPE __lsan::ScopedDisabler lsan_ignored
+#endif
+#ifndef WPG_LSAN_IGNORED_SCOPE
+#define WPG_LSAN_IGNORED_SCOPE (void)0
+#endif
+
+namespace {
+
+// Storages nest a level or two in real files; deeper is a hostile directory (a loop in it).
+enum { MAX_DEPTH = 16 };
+// A big stream's sectors, read this many bytes at a time.
+enum { READ_BLOCK = 4096 };
+
+struct Walk {
+    size_t file_size;
+    uint64_t* budget;  // bytes still to be read: streams sharing sectors cannot read the file over and over
+    void (*visit)(const std::string&, const uint8_t*, size_t, void*);
+    void* context;
+    std::vector<std::string>* problems;
+};
+
+// A stream's name as a line can hold it: control characters (a hostile name may hold a line
+// break) become '?'.
+std::string Printable(const char* name) {
+    std::string out = name != nullptr ? name : "?";
+    for (char& c : out) {
+        if ((unsigned char)c < 0x20 || c == 0x7F) c = '?';
+    }
+    return out;
+}
+
+void ReadStream(GsfInput* input, const std::string& path, const Walk& walk) {
+    const gsf_off_t length = gsf_input_size(input);
+    if (length < 0 || (uint64_t)length > walk.file_size) {
+        walk.problems->push_back("stream " + path + " says it holds " + std::to_string((long long)length) +
+                                 " bytes, more than the whole file; not read");
+        return;
+    }
+    if ((uint64_t)length > *walk.budget) {
+        walk.problems->push_back("stream " + path + " would take the streams past twice the file's size; not read");
+        return;
+    }
+    *walk.budget -= (uint64_t)length;
+    // Read a block at a time, so that a stream cut short still gives the pictures before the cut.
+    std::vector<uint8_t> bytes((size_t)length);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const size_t block = bytes.size() - got < READ_BLOCK ? bytes.size() - got : (size_t)READ_BLOCK;
+        if (gsf_input_read(input, block, bytes.data() + got) == nullptr) break;
+        got += block;
+    }
+    if (got < bytes.size()) {
+        walk.problems->push_back("stream " + path + " is cut short: " + std::to_string(got) + " of its " +
+                                 std::to_string(bytes.size()) + " bytes can be read");
+        bytes.resize(got);
+    }
+    walk.visit(path, bytes.data(), bytes.size(), walk.context);
+}
+
+void Visit(GsfInfile* storage, const std::string& prefix, int depth, const Walk& walk) {
+    const int children = gsf_infile_num_children(storage);
+    for (int i = 0; i < children; ++i) {
+        const std::string path = prefix + Printable(gsf_infile_name_by_index(storage, i));
+        GsfInput* child = gsf_infile_child_by_index(storage, i);
+        if (child == nullptr) {
+            walk.problems->push_back("stream " + path + " cannot be opened");
+            continue;
+        }
+        if (GSF_IS_INFILE(child) && gsf_infile_num_children(GSF_INFILE(child)) >= 0) {  // a storage, not a stream
+            if (depth + 1 < MAX_DEPTH) {
+                Visit(GSF_INFILE(child), path + "/", depth + 1, walk);
+            } else {
+                walk.problems->push_back("storage " + path + " nests too deep; not read");
+            }
+        } else {
+            ReadStream(child, path, walk);
+        }
+        g_object_unref(child);
+    }
+}
+
+}  // namespace
+
+void ForEachOleStream(const uint8_t* bytes, size_t size,
+                      void (*visit)(const std::string& path, const uint8_t* bytes, size_t size, void* context),
+                      void* context, std::vector<std::string>* problems) {
+    static std::once_flag started;
+    // libgsf's own complaints about a damaged file would be lines of their own on stderr; what
+    // it cannot read is said here instead.
+    std::call_once(started, [] {
+        gsf_init();
+        // libgsf logs some of them under no domain at all (nullptr here).
+        for (const char* domain : {(const char*)nullptr, "libgsf", "libgsf:msole", "GLib-GObject"}) {
+            g_log_set_handler(domain, (GLogLevelFlags)(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                              [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        }
+    });
+    GsfInput* memory = gsf_input_memory_new(bytes, (gsf_off_t)size, FALSE);
+    if (memory == nullptr) {
+        problems->push_back("the compound file cannot be opened");
+        return;
+    }
+    GError* error = nullptr;
+    GsfInfile* root = nullptr;
+    {
+        // libgsf 1.14.50 drops a directory entry it rejects without freeing it; the leak checker
+        // of a sanitizer build is told to look past what it allocates here (memcheck.supp names it).
+        WPG_LSAN_IGNORED_SCOPE;
+        root = gsf_infile_msole_new(memory, &error);
+    }
+    if (root == nullptr) {
+        problems->push_back(std::string("an OLE compound file that cannot be read (libgsf: ") +
+                            (error != nullptr && error->message != nullptr ? error->message : "refused") + ")");
+        if (error != nullptr) g_error_free(error);
+        g_object_unref(memory);
+        return;
+    }
+    uint64_t budget = 2 * (uint64_t)size;
+    Walk walk = {size, &budget, visit, context, problems};
+    Visit(root, "", 0, walk);
+    g_object_unref(root);
+    g_object_unref(memory);
+}

@@ -1,0 +1,25 @@
+// One picture found inside a document or one of its streams: where it lies in the bytes that
+// were searched, and why it cannot be taken when it cannot. Shared by the document readers.
+#ifndef WPG_PLATFORM_DOCUMENT_PICTURE_SPAN_H
+#define WPG_PLATFORM_DOCUMENT_PICTURE_SPAN_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+struct PictureSpan {
+    std::string where;    // "packet 54", "byte 791": what a user can look up in the file
+    size_t offset = 0;    // into the searched bytes; with size, inside them when problem is empty
+    size_t size = 0;
+    std::string problem;  // non-empty: the picture's bytes are not all there, nothing is taken
+};
+
+// What a reader found: the pictures in the order the bytes hold them, and the lines about the
+// container itself (an index cut short) that belong to no one picture.
+struct FoundPictures {
+    std::vector<PictureSpan> pictures;
+    std::vector<std::string> problems;
+};
+
+#endif

@@ -1,0 +1,178 @@
+#include "platform/document/wp_document.h"
+
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+const uint8_t kWpSignature[4] = {0xFF, 0x57, 0x50, 0x43};
+
+// Version 6 and later: the header's word at 14 points to the index area, whose first entry is
+// its header and whose entries are 14 bytes each:
+//   index header: flags (1), reserved (1), entries counting this one (2), reserved (10)
+//   entry:        flags (1), packet type (1), use count (2), hidden count (2), size (4), offset (4)
+enum {
+    WP6_INDEX_POINTER_AT = 14,
+    WP6_ENTRY_SIZE = 14,
+    WP6_COUNT_AT = 2,
+    WP6_TYPE_AT = 1,
+    WP6_SIZE_AT = 6,
+    WP6_OFFSET_AT = 10,
+    WP6_GRAPHICS_PACKET = 0x6F,
+};
+
+// Version 5: index blocks from byte 16 on, each a chain link followed by its entries, 10 bytes each:
+//   block header: FFFB (2), entries (2), block size (2), next block's offset (4), 0 at the last
+//   entry:        packet type (2), size (4), offset (4)
+// A graphics packet holds: pictures (2), each one's size (4 each), then the pictures themselves.
+enum {
+    WP5_FIRST_BLOCK_AT = 16,
+    WP5_ENTRY_SIZE = 10,
+    WP5_BLOCK_TYPE = 0xFFFB,
+    WP5_COUNT_AT = 2,
+    WP5_NEXT_AT = 6,
+    WP5_SIZE_AT = 2,
+    WP5_OFFSET_AT = 6,
+    WP5_GRAPHICS_PACKET = 8,
+    WP5_MAJOR = 0,
+    WP5_MAX_BLOCKS = 4096,  // a chain longer than this loops
+};
+
+uint16_t Word(const uint8_t* at) { return (uint16_t)(at[0] | (at[1] << 8)); }
+uint32_t Long(const uint8_t* at) {
+    return (uint32_t)at[0] | ((uint32_t)at[1] << 8) | ((uint32_t)at[2] << 16) | ((uint32_t)at[3] << 24);
+}
+
+// The span of a packet, or the line saying why its bytes are not in the document.
+PictureSpan Packet(const std::string& where, uint64_t offset, uint64_t bytes, size_t size,
+                   const char* container = "the document") {
+    PictureSpan span;
+    span.where = where;
+    if (bytes == 0) {
+        span.problem = "the packet holds no bytes";
+    } else if (offset > size || bytes > size - offset) {
+        span.problem = "its " + std::to_string(bytes) + " bytes at offset " + std::to_string(offset) +
+                       " reach past the end of " + container + " (" + std::to_string(size) + " bytes)";
+    } else {
+        span.offset = (size_t)offset;
+        span.size = (size_t)bytes;
+    }
+    return span;
+}
+
+void FindWp6Pictures(const uint8_t* bytes, size_t size, FoundPictures* found) {
+    const size_t index = Word(bytes + WP6_INDEX_POINTER_AT);
+    if (index < WP_HEADER_SIZE || index > size || size - index < WP6_ENTRY_SIZE) {
+        found->problems.push_back("the index area (at byte " + std::to_string(index) +
+                                  ") lies outside the document: no packet can be found");
+        return;
+    }
+    const size_t named = Word(bytes + index + WP6_COUNT_AT);
+    const size_t held = (size - index) / WP6_ENTRY_SIZE;
+    if (named > held) {
+        found->problems.push_back("the index names " + std::to_string(named) + " packets; the document is cut after " +
+                                  std::to_string(held) + ", the rest are lost");
+    }
+    const size_t entries = named < held ? named : held;
+    for (size_t i = 1; i < entries; ++i) {
+        const uint8_t* entry = bytes + index + i * WP6_ENTRY_SIZE;
+        const PictureSpan packet =
+            Packet("packet " + std::to_string(i), Long(entry + WP6_OFFSET_AT), Long(entry + WP6_SIZE_AT), size);
+        // A packet of another type whose data is a WPG file is a picture too: not every type is known.
+        const bool picture = entry[WP6_TYPE_AT] == WP6_GRAPHICS_PACKET ||
+                             (packet.problem.empty() && IsWpgPictureHeader(bytes + packet.offset, packet.size));
+        if (picture) found->pictures.push_back(packet);
+    }
+}
+
+// One version 5 graphics packet: its pictures one after another, sized by its table. A packet
+// cut short by the document's end still gives the pictures before the cut.
+void FindWp5Packet(const uint8_t* bytes, size_t size, uint64_t offset, uint64_t declared, size_t id,
+                   FoundPictures* found) {
+    const std::string where = "packet " + std::to_string(id);
+    const uint64_t declared_end = offset + declared;
+    const bool cut = declared_end > size;
+    const size_t end = cut ? size : (size_t)declared_end;
+    if (offset > size || end - offset < 2) {
+        PictureSpan lost = Packet(where, offset, declared, size);
+        if (lost.problem.empty()) lost.problem = "the packet is too short to count its pictures";
+        found->pictures.push_back(lost);
+        return;
+    }
+    const uint8_t* at = bytes + offset;
+    const size_t count = Word(at);
+    const uint64_t table = 2 + 4 * (uint64_t)count;
+    if (table > end - offset) {
+        PictureSpan lost = Packet(where, offset, declared, size);
+        lost.problem = "the packet names " + std::to_string(count) + " pictures but is too short for their sizes";
+        found->pictures.push_back(lost);
+        return;
+    }
+    uint64_t next = offset + table;
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t bytes_of = Long(at + 2 + 4 * k);
+        found->pictures.push_back(Packet(where + " picture " + std::to_string(k + 1), next, bytes_of, end,
+                                         cut ? "the document" : "its packet"));
+        next += bytes_of;
+    }
+}
+
+void FindWp5Pictures(const uint8_t* bytes, size_t size, FoundPictures* found) {
+    size_t block = WP5_FIRST_BLOCK_AT;
+    size_t id = 0;
+    for (int blocks = 0; block != 0; ++blocks) {
+        if (blocks == WP5_MAX_BLOCKS) {
+            found->problems.push_back("the index blocks chain past " + std::to_string(WP5_MAX_BLOCKS) + "; the rest are not read");
+            return;
+        }
+        if (block > size || size - block < WP5_ENTRY_SIZE || Word(bytes + block) != WP5_BLOCK_TYPE) {
+            // A document without a prefix holds no pictures; a link to nowhere is damage.
+            if (blocks > 0) found->problems.push_back("an index block (at byte " + std::to_string(block) + ") is missing");
+            return;
+        }
+        const size_t named = Word(bytes + block + WP5_COUNT_AT);
+        const size_t next = Long(bytes + block + WP5_NEXT_AT);
+        const size_t held = (size - block) / WP5_ENTRY_SIZE - 1;
+        if (named > held) found->problems.push_back("an index block (at byte " + std::to_string(block) + ") is cut short");
+        const size_t entries = named < held ? named : held;
+        for (size_t i = 1; i <= entries; ++i) {
+            const uint8_t* entry = bytes + block + i * WP5_ENTRY_SIZE;
+            ++id;
+            if (Word(entry) != WP5_GRAPHICS_PACKET) continue;
+            FindWp5Packet(bytes, size, Long(entry + WP5_OFFSET_AT), Long(entry + WP5_SIZE_AT), id, found);
+        }
+        // The chain only runs forward: a link back would loop.
+        if (next != 0 && next <= block) {
+            found->problems.push_back("an index block links back (to byte " + std::to_string(next) + "); the rest are not read");
+            return;
+        }
+        block = next;
+    }
+}
+
+}  // namespace
+
+bool IsWpHeader(const uint8_t* bytes, size_t size) {
+    return size >= WP_HEADER_SIZE && memcmp(bytes, kWpSignature, 4) == 0;
+}
+
+bool IsWpDocument(const uint8_t* bytes, size_t size) {
+    return IsWpHeader(bytes, size) && bytes[WP_FILE_TYPE_AT] == WP_FILE_TYPE_DOCUMENT;
+}
+
+bool IsWpgPictureHeader(const uint8_t* bytes, size_t size) {
+    if (!IsWpHeader(bytes, size)) return false;
+    const int major = bytes[WP_MAJOR_AT];
+    return bytes[WP_FILE_TYPE_AT] == WP_FILE_TYPE_GRAPHICS && (major == 1 || major == 2);
+}
+
+bool FindWpDocumentPictures(const uint8_t* bytes, size_t size, FoundPictures* found) {
+    if (!IsWpDocument(bytes, size)) return false;
+    if (bytes[WP_MAJOR_AT] == WP5_MAJOR) {
+        FindWp5Pictures(bytes, size, found);
+    } else {
+        FindWp6Pictures(bytes, size, found);
+    }
+    return true;
+}
