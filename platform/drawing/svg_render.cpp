@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+#include "platform/drawing/premultiplied_rows.h"
+
 
 namespace {
 
@@ -149,35 +151,14 @@ bool SvgRender::Render(const std::string& svg, const Drawing& drawing, const Ren
 
 void SvgRender::RowRgba(int32_t y, uint8_t* out) const {
     cairo_surface_t* surface = (cairo_surface_t*)surface_;
-    const uint32_t* row = (const uint32_t*)(TheRenderer().surface_data(surface) +
-                                            (size_t)y * (size_t)TheRenderer().surface_stride(surface));
-    for (int32_t x = 0; x < width_; ++x) {
-        const uint32_t p = row[x];
-        const uint32_t a = p >> 24;
-        uint8_t* to = out + (size_t)x * 4;
-        if (a == 0) {
-            to[0] = to[1] = to[2] = to[3] = 0;
-            continue;
-        }
-        // Premultiplied by alpha: divided back out, rounded to nearest.
-        to[0] = (uint8_t)((((p >> 16) & 255) * 255 + a / 2) / a);
-        to[1] = (uint8_t)((((p >> 8) & 255) * 255 + a / 2) / a);
-        to[2] = (uint8_t)(((p & 255) * 255 + a / 2) / a);
-        to[3] = (uint8_t)a;
-    }
+    PremultipliedToRgba((const uint32_t*)(TheRenderer().surface_data(surface) +
+                                          (size_t)y * (size_t)TheRenderer().surface_stride(surface)),
+                        width_, out);
 }
 
 void SvgRender::RowOver(int32_t y, const uint8_t color[3], uint8_t* out) const {
     cairo_surface_t* surface = (cairo_surface_t*)surface_;
-    const uint32_t* row = (const uint32_t*)(TheRenderer().surface_data(surface) +
-                                            (size_t)y * (size_t)TheRenderer().surface_stride(surface));
-    for (int32_t x = 0; x < width_; ++x) {
-        const uint32_t p = row[x];
-        const uint32_t rest = 255 - (p >> 24);
-        uint8_t* to = out + (size_t)x * 3;
-        // Premultiplied samples plus the color through what the pixel leaves uncovered.
-        to[0] = (uint8_t)(((p >> 16) & 255) + (color[0] * rest + 127) / 255);
-        to[1] = (uint8_t)(((p >> 8) & 255) + (color[1] * rest + 127) / 255);
-        to[2] = (uint8_t)((p & 255) + (color[2] * rest + 127) / 255);
-    }
+    PremultipliedOver((const uint32_t*)(TheRenderer().surface_data(surface) +
+                                        (size_t)y * (size_t)TheRenderer().surface_stride(surface)),
+                      width_, color, out);
 }

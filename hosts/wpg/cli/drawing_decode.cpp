@@ -9,13 +9,14 @@
 #include "hosts/wpg/io/buffered_writer.h"
 #include "hosts/wpg/io/safe_output.h"
 #include "platform/drawing/drawing_svg.h"
-#include "platform/drawing/svg_render.h"
+#include "platform/drawing/cairo_render.h"
+#include "platform/drawing/placed_bitmap_surface.h"
 #include "platform/host/pixel_limit.h"
 #include "platform/host/result_words.h"
 
 namespace {
 
-bool WriteRendered(const SvgRender& render, const RenderSize& size, DrawingForm form,
+bool WriteRendered(const CairoRaster& render, const RenderSize& size, DrawingForm form,
                    const DrawingDecode& how, BufferedWriter* writer, std::string* why) {
     const DrawingOptions& options = *how.options;
     if (form == DRAWING_RGB) {
@@ -95,17 +96,23 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
         return false;
     }
     std::string svg;
-    if (!SayDrawingSvg(how, input, file, &svg, &why)) {
-        ReportFailure(input, why);
-        return false;
-    }
-    SvgRender render;
+    CairoRaster render;
     if (rendered) {
-        if (!render.Render(svg, file.drawing(), size, &why)) {
+        PlacedBitmapSource source;
+        source.modules = how.modules;
+        source.bytes = file.bytes();
+        source.size = file.size();
+        source.max_pixels = how.max_pixels;
+        std::vector<std::string> warnings;
+        const bool drawn = render.Render(PlacedBitmapDrawSource(source, file.drawing()), size, &warnings, &why);
+        for (const std::string& line : warnings) ReportWarning(input, line);
+        if (!drawn) {
             ReportFailure(input, why);
             return false;
         }
-        std::string().swap(svg);
+    } else if (!SayDrawingSvg(how, input, file, &svg, &why)) {
+        ReportFailure(input, why);
+        return false;
     }
 
     SafeOutput temporary;
