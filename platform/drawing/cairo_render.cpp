@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "drawing/draw_rules.h"
 #include "drawing/draw_transform.h"
 #include "platform/drawing/cairo_library.h"
 #include "platform/drawing/premultiplied_rows.h"
@@ -11,24 +12,10 @@
 namespace {
 
 const double kPi = 3.14159265358979323846;
-// As the SVG writer: coordinates past this mean nothing; stops, dashes and hatch lines capped
-// where it caps them; objects reaching past kFarPages of the page left out.
-const double kLargestNumber = 1e12;
-const uint32_t kMostStops = 64, kMostDashes = 32;
-const double kMostHatchLines = 256;
-const double kFarPages = 16;
 
 double Finite(double value) {
     if (!isfinite(value)) return 0;
     return value > kLargestNumber ? kLargestNumber : value < -kLargestNumber ? -kLargestNumber : value;
-}
-
-bool InRange(uint32_t first, uint32_t count, size_t size) { return first <= size && count <= size - first; }
-
-// The scale of a transform, as the square root of its area's change; 1 when it flattens.
-double Scale(const DrawTransform& t) {
-    const double area = fabs(t.a * t.d - t.b * t.c);
-    return area > 0 && isfinite(area) ? sqrt(area) : 1;
 }
 
 // cairo refuses (and stops drawing for good) on a matrix it cannot invert: such an object shows
@@ -36,6 +23,12 @@ double Scale(const DrawTransform& t) {
 bool Invertible(const DrawTransform& t) {
     const double det = t.a * t.d - t.b * t.c;
     return isfinite(det) && fabs(det) > 1e-300 && isfinite(t.e) && isfinite(t.f);
+}
+
+// One line for a cairo status; out of memory says so first, as the hosts tell it apart.
+std::string CairoFailure(const CairoLibrary& c, cairo_status_t status) {
+    if (status == CAIRO_STATUS_NO_MEMORY) return "out of memory (cairo)";
+    return std::string("cairo: ") + c.cairo_status_to_string(status);
 }
 
 struct Drawer {
@@ -74,68 +67,7 @@ struct Drawer {
         c.cairo_set_source_rgba(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0, color.alpha / 255.0);
     }
 
-    double ShorterSide() const { return d.page_width < d.page_height ? d.page_width : d.page_height; }
-    double WidestPen(double scale) const { return ShorterSide() / 8 / scale; }
-    double TextSize(const DrawObject& o) const {
-        return o.font_size > 0 && isfinite(o.font_size) ? o.font_size : d.units_per_inch / 6;
-    }
-
-    bool Valid(const DrawObject& o) const {
-        if (!InRange(o.pen.first_dash, o.pen.dash_count, d.dashes.size())) return false;
-        if (!InRange(o.brush.first_stop, o.brush.stop_count, d.stops.size())) return false;
-        if (o.kind == OBJECT_PATH) {
-            return InRange(o.first_verb, o.verb_count, d.verbs.size()) && InRange(o.first_point, o.point_count, d.points.size());
-        }
-        if (o.kind == OBJECT_TEXT) return o.text < d.texts.size();
-        if (o.kind == OBJECT_BITMAP) return o.bitmap < d.bitmaps.size();
-        return true;
-    }
-
-    bool LettersFitThePage(const DrawObject& o) const {
-        const DrawTransform t = ThenApply(o.transform, frames.back());
-        const double sum = t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d, area = t.a * t.d - t.b * t.c;
-        const double stretch = sqrt((sum + sqrt(fmax(sum * sum - 4 * area * area, 0))) / 2);
-        return TextSize(o) * stretch <= ShorterSide();
-    }
-
-    // Whether every point of the object, its stroke and rotation taken in generously, lands
-    // within kFarPages of the page once placed: past that cairo's fixed-point coordinates wrap.
-    bool WithinReach(const DrawObject& o) const {
-        const DrawTransform t = ThenApply(o.transform, frames.back());
-        const double far_x = kFarPages * d.page_width, far_y = kFarPages * d.page_height;
-        const double pad = o.pen.visible && isfinite(o.pen.width) ? fmin(fabs(o.pen.width), WidestPen(Scale(t))) : 0;
-        auto box_fits = [&](double x, double y, double r) {
-            for (int corner = 0; corner < 4; ++corner) {
-                const double px = x + (corner & 1 ? r : -r), py = y + (corner & 2 ? r : -r);
-                const DrawPoint q = ApplyTransform(t, DrawPoint{px, py});
-                if (!(q.x >= -far_x && q.x <= d.page_width + far_x && q.y >= -far_y && q.y <= d.page_height + far_y)) {
-                    return false;
-                }
-            }
-            return true;
-        };
-        switch (o.kind) {
-            case OBJECT_PATH:
-                for (uint32_t i = 0; i < o.point_count; ++i) {
-                    const DrawPoint& p = d.points[o.first_point + i];
-                    if (!box_fits(p.x, p.y, pad)) return false;
-                }
-                return true;
-            case OBJECT_ELLIPSE:
-            case OBJECT_ARC: {
-                const double r = fmax(fabs(o.radius_x), fabs(o.radius_y)) + pad;
-                return box_fits(o.center.x, o.center.y, r);
-            }
-            case OBJECT_RECTANGLE:
-            case OBJECT_BITMAP:
-                return box_fits(o.corner.x, o.corner.y, pad) && box_fits(o.corner.x + o.width, o.corner.y, pad) &&
-                       box_fits(o.corner.x, o.corner.y + o.height, pad) &&
-                       box_fits(o.corner.x + o.width, o.corner.y + o.height, pad);
-            case OBJECT_TEXT:
-                return box_fits(o.anchor.x, o.anchor.y, TextSize(o) * ((double)d.texts[o.text].utf8.size() + 1));
-            default: return true;
-        }
-    }
+    double TextSize(const DrawObject& o) const { return TextEmSize(d, o); }
 
     // Geometry, as the current path in the object's own (placed) coordinates; false when the
     // shape draws nothing (SVG leaves out an ellipse or rectangle with a zero side).
@@ -241,49 +173,14 @@ struct Drawer {
         }
     }
 
-    // The box a hatch covers, in the shape's own coordinates; false for no area.
-    bool HatchBox(const DrawObject& o, double* x0, double* y0, double* x1, double* y1) const {
-        switch (o.kind) {
-            case OBJECT_PATH: {
-                if (o.point_count == 0) return false;
-                *x0 = *x1 = d.points[o.first_point].x;
-                *y0 = *y1 = d.points[o.first_point].y;
-                for (uint32_t i = 1; i < o.point_count; ++i) {
-                    const DrawPoint& p = d.points[o.first_point + i];
-                    *x0 = fmin(*x0, p.x), *x1 = fmax(*x1, p.x), *y0 = fmin(*y0, p.y), *y1 = fmax(*y1, p.y);
-                }
-                break;
-            }
-            case OBJECT_ELLIPSE:
-            case OBJECT_ARC:
-                *x0 = o.center.x - fabs(o.radius_x), *x1 = o.center.x + fabs(o.radius_x);
-                *y0 = o.center.y - fabs(o.radius_y), *y1 = o.center.y + fabs(o.radius_y);
-                break;
-            case OBJECT_RECTANGLE:
-                *x0 = fmin(o.corner.x, o.corner.x + o.width), *x1 = fmax(o.corner.x, o.corner.x + o.width);
-                *y0 = fmin(o.corner.y, o.corner.y + o.height), *y1 = fmax(o.corner.y, o.corner.y + o.height);
-                break;
-            default: return false;
-        }
-        return isfinite(*x0) && isfinite(*y0) && isfinite(*x1) && isfinite(*y1) && *x1 > *x0 && *y1 > *y0;
-    }
-
     // The hatch of a pattern brush, as the SVG writer draws it: the back color over the shape's
     // box and lines of the fore color through its cells, clipped to the shape.
-    void Hatch(const DrawObject& o, double rotation, DrawPoint around) {
-        double x0, y0, x1, y1;
-        if (!HatchBox(o, &x0, &y0, &x1, &y1)) return;
-        x0 = Finite(x0), y0 = Finite(y0), x1 = Finite(x1), y1 = Finite(y1);
+    void HatchUnder(const DrawObject& o, double rotation, DrawPoint around) {
+        Hatch hatch;
+        if (!HatchOf(d, o, &hatch)) return;
         const DrawBrush& brush = o.brush;
-        const int hatch = (int)(brush.pattern % 8);
-        const double cell = d.units_per_inch / 12;
-        const bool across = hatch == 0 || hatch == 4, down = hatch == 1 || hatch == 4;
-        const bool rising = hatch == 2 || hatch == 5, falling = hatch == 3 || hatch == 5;
-        const double w = (x1 - x0) / cell, h = (y1 - y0) / cell;
-        const double span = rising || falling ? w + h : down && !across ? w : across && down ? fmax(w, h) : h;
-        const double grow = span > kMostHatchLines ? ceil(span / kMostHatchLines) : 1;
-        const double s = cell * grow;
-        if (!(s > 0) || !isfinite(s)) return;
+        const double x0 = Finite(hatch.x0), y0 = Finite(hatch.y0), x1 = Finite(hatch.x1), y1 = Finite(hatch.y1);
+        const double s = hatch.cell;
         c.cairo_save(cr);
         Place(o, rotation, around);
         c.cairo_new_path(cr);
@@ -297,41 +194,16 @@ struct Drawer {
         c.cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
         Source(brush.back_color);
         c.cairo_fill(cr);
-        auto line = [&](double ax, double ay, double bx, double by) {
-            c.cairo_move_to(cr, ax, ay);
-            c.cairo_line_to(cr, bx, by);
-        };
-        for (double i = ceil(y0 / s - 0.5), last = floor(y1 / s - 0.5); across && i <= last; ++i) {
-            line(x0, (i + 0.5) * s, x1, (i + 0.5) * s);
-        }
-        for (double i = ceil(x0 / s - 0.5), last = floor(x1 / s - 0.5); down && i <= last; ++i) {
-            line((i + 0.5) * s, y0, (i + 0.5) * s, y1);
-        }
-        for (double m = ceil((x0 + y0) / s), last = floor((x1 + y1) / s); rising && m <= last; ++m) {
-            const double k = m * s, from = fmax(x0, k - y1), to = fmin(x1, k - y0);
-            if (from < to) line(from, k - from, to, k - to);
-        }
-        for (double m = ceil((x0 - y1) / s), last = floor((x1 - y0) / s); falling && m <= last; ++m) {
-            const double k = m * s, from = fmax(x0, k + y0), to = fmin(x1, k + y1);
-            if (from < to) line(from, from - k, to, to - k);
-        }
-        auto dots = [&](double first_x, double row_y) {
-            double x = floor(x0 / s) * s + first_x;
-            if (x < x0) x += s;
-            for (double j = ceil((y0 - row_y) / s), last = floor((y1 - row_y) / s); x < x1 && j <= last; ++j) {
-                line(x, j * s + row_y, x1, j * s + row_y);
-            }
-        };
-        if (hatch == 6) dots(s * 3 / 8, s / 2);
-        if (hatch == 7) {
-            dots(s / 8, s / 4);
-            dots(s * 5 / 8, s * 3 / 4);
-        }
+        HatchLines(o, hatch, [](void* context, double ax, double ay, double bx, double by) {
+            const Drawer* self = (const Drawer*)context;
+            self->c.cairo_move_to(self->cr, ax, ay);
+            self->c.cairo_line_to(self->cr, bx, by);
+        }, this);
         Source(brush.color);
         c.cairo_set_line_width(cr, s / 8);
         c.cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
         c.cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-        if (hatch >= 6) {
+        if (hatch.dotted) {
             const double dash[2] = {s / 4, s * 3 / 4};
             c.cairo_set_dash(cr, dash, 2, 0);
         }
@@ -406,12 +278,12 @@ struct Drawer {
     void Stroke(const DrawObject& o) {
         const DrawPen& pen = o.pen;
         if (!pen.visible) return;
-        double scale = scales.back() * Scale(o.transform);
+        double scale = scales.back() * TransformScale(o.transform);
         if (!(scale > 0) || !isfinite(scale)) scale = 1;
         // As the SVG writer: at most an eighth of the page's shorter side, and width 0 a pixel at
         // 96 dpi on the page.
         const double width = pen.width > 0 && isfinite(pen.width)
-                                 ? fmin(pen.width, WidestPen(scale))
+                                 ? fmin(pen.width, WidestPen(d, scale))
                                  : d.units_per_inch / 96 / scale;
         Source(pen.color);
         c.cairo_set_line_width(cr, Finite(width));
@@ -439,7 +311,7 @@ struct Drawer {
         const double rotation = turned ? o.rotation : 0;
         const DrawPoint around = turned ? o.center : DrawPoint();
         const bool open_arc = o.kind == OBJECT_ARC && o.arc_close == ARC_OPEN;
-        if (o.brush.kind == BRUSH_PATTERN && !open_arc) Hatch(o, rotation, around);
+        if (o.brush.kind == BRUSH_PATTERN && !open_arc) HatchUnder(o, rotation, around);
         c.cairo_save(cr);
         Place(o, rotation, around);
         c.cairo_new_path(cr);
@@ -454,20 +326,14 @@ struct Drawer {
     // The face fontconfig picks for the file's font, then its generic family, as the SVG names
     // them; null when none.
     cairo_font_face_t* Face(const DrawText& text) {
-        std::string lower, kept;
+        std::string kept;
         for (char ch : text.font) {
-            if (ch == '\'' || ch == '\\' || ch == ',' || ch == ';') continue;
-            kept += ch;
-            lower += (char)(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+            if (!LeftOutOfFontName(ch)) kept += ch;
         }
-        const bool mono = lower.find("courier") != std::string::npos || lower.find("mono") != std::string::npos;
-        const bool serif = !mono && lower.find("sans") == std::string::npos &&
-                           (lower.find("times") != std::string::npos || lower.find("roman") != std::string::npos ||
-                            lower.find("serif") != std::string::npos || lower.find("garamond") != std::string::npos);
         FcPattern* pattern = c.FcPatternCreate();
         if (pattern == nullptr) return nullptr;
         if (!kept.empty()) c.FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)kept.c_str());
-        c.FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)(mono ? "monospace" : serif ? "serif" : "sans-serif"));
+        c.FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)GenericFamily(text.font));
         c.FcPatternAddInteger(pattern, FC_WEIGHT, text.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_NORMAL);
         c.FcPatternAddInteger(pattern, FC_SLANT, text.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         c.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -497,18 +363,8 @@ struct Drawer {
                 ++i;
                 continue;
             }
-            size_t length = ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : ch >= 0xC0 ? 2 : 0;
-            uint32_t code = length == 4 ? ch & 7 : length == 3 ? ch & 15 : ch & 31;
-            bool good = length != 0 && i + length <= size;
-            for (size_t k = 1; good && k < length; ++k) {
-                good = (s[i + k] & 0xC0) == 0x80;
-                code = code << 6 | (s[i + k] & 0x3F);
-            }
-            if (good) {
-                const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-                good = code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) && code != 0xFFFE &&
-                       code != 0xFFFF;
-            }
+            const size_t length = CarriedCharacterLength(s + i, size - i);
+            const bool good = length != 0;
             if (good) {
                 out.append((const char*)s + i, length);
                 i += length;
@@ -582,7 +438,7 @@ struct Drawer {
                 c.cairo_save(cr);
                 if (show) Apply(o.transform);
                 shown.push_back(show);
-                scales.push_back(scales.back() * Scale(o.transform));
+                scales.push_back(scales.back() * TransformScale(o.transform));
                 frames.push_back(ThenApply(o.transform, frames.back()));
                 return;
             }
@@ -610,15 +466,15 @@ struct Drawer {
     bool Page(std::string* why) {
         for (size_t i = 0; i < d.objects.size() && !Failed(); ++i) {
             const DrawObject& o = d.objects[i];
-            if (!Valid(o)) {
+            if (!ObjectIndicesValid(d, o)) {
                 Warn("object " + std::to_string(i) + " left out: it refers past the drawing's arrays");
                 continue;
             }
-            if (o.kind != OBJECT_GROUP_BEGIN && o.kind != OBJECT_GROUP_END && !WithinReach(o)) {
+            if (o.kind != OBJECT_GROUP_BEGIN && o.kind != OBJECT_GROUP_END && !WithinPageReach(d, o, frames.back())) {
                 ++far_out;
                 continue;
             }
-            if (o.kind == OBJECT_TEXT && !LettersFitThePage(o)) {
+            if (o.kind == OBJECT_TEXT && !LettersFitThePage(d, o, frames.back())) {
                 ++huge_texts;
                 continue;
             }
@@ -633,7 +489,7 @@ struct Drawer {
                  " pages past the page's edge");
         }
         if (huge_texts > 0) Warn(std::to_string(huge_texts) + " texts left out: their letters are larger than the page");
-        if (Failed()) return *why = std::string("cairo: ") + c.cairo_status_to_string(c.cairo_status(cr)), false;
+        if (Failed()) return *why = CairoFailure(c, c.cairo_status(cr)), false;
         return true;
     }
 };
@@ -687,7 +543,7 @@ bool CairoRaster::Render(const CairoDrawSource& source, const RenderSize& size, 
     cairo_surface_t* surface =
         c.cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, size.width, size.height, stride);
     bool ok = c.cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    if (!ok) *why = std::string("cairo: ") + c.cairo_status_to_string(c.cairo_surface_status(surface));
+    if (!ok) *why = CairoFailure(c, c.cairo_surface_status(surface));
     cairo_t* cr = c.cairo_create(surface);
     if (ok) ok = DrawOnCairo(c, cr, source, size.width, size.height, warnings, why);
     c.cairo_destroy(cr);

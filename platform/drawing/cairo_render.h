@@ -47,7 +47,8 @@ public:
     CairoRaster(const CairoRaster&) = delete;
     CairoRaster& operator=(const CairoRaster&) = delete;
 
-    // Renders the page onto a transparent surface of size; false with *why (one line).
+    // Renders the page onto a transparent surface of size; false with *why (one line, starting
+    // "out of memory" when that is the cause).
     bool Render(const CairoDrawSource& source, const RenderSize& size, std::vector<std::string>* warnings,
                 std::string* why);
     // Row y as width x 4 bytes of RGBA, the premultiplied samples divided back out.

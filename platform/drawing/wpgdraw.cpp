@@ -14,13 +14,15 @@
 #include "platform/drawing/drawing_kind.h"
 #include "platform/drawing/drawing_svg.h"
 #include "platform/drawing/library_modules.h"
-#include "platform/drawing/svg_render.h"
+#include "platform/drawing/cairo_render.h"
+#include "platform/drawing/placed_bitmap_surface.h"
 #include "platform/host/pixel_limit.h"
 
 struct wpgdraw_drawing {
     Drawing drawing;
     std::string svg;
     std::vector<std::string> warnings;  // the reader's, then the SVG's
+    std::vector<uint8_t> bytes;         // the file, for the placed bitmaps of each render
     size_t objects = 0;
 };
 
@@ -50,6 +52,7 @@ wpgdraw_status Open(const uint8_t* bytes, size_t size, wpgdraw_drawing** out, st
     d->warnings = d->drawing.warnings;
     if (!DrawingSvg(source, d->drawing, &d->svg, &d->warnings, why)) return WPGDRAW_DAMAGED;
     d->objects = DrawnObjectCount(d->drawing);
+    d->bytes.assign(bytes, bytes + size);
     *out = d.release();
     return WPGDRAW_OK;
 }
@@ -172,9 +175,16 @@ wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t widt
         RenderSize size;
         size.width = (int32_t)width;
         size.height = (int32_t)height;
-        SvgRender render;
+        PlacedBitmapSource source;
+        source.modules = LibraryModules();
+        source.bytes = drawing->bytes.data();
+        source.size = drawing->bytes.size();
+        source.max_pixels = EnvironmentMaxPixels();
+        CairoRaster render;
         std::string why;
-        if (!render.Render(drawing->svg, drawing->drawing, size, &why)) return WPGDRAW_RENDER_FAILED;
+        if (!render.Render(PlacedBitmapDrawSource(source, drawing->drawing), size, nullptr, &why)) {
+            return why.compare(0, 13, "out of memory") == 0 ? WPGDRAW_NO_MEMORY : WPGDRAW_RENDER_FAILED;
+        }
         for (uint32_t y = 0; y < height; ++y) render.RowRgba((int32_t)y, rgba + (size_t)y * stride);
         return WPGDRAW_OK;
     } catch (...) {
