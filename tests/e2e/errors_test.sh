@@ -107,7 +107,7 @@ unknown command 'convert'|convert x.wpg
 no input files|decode
 unknown option '--fast' for decode|decode --fast poster4.wpg
 --depth takes 1, 4 or 8|encode --depth 2 pal.png
---format takes png, ppm, pgm, pbm or svg|decode --format gif poster4.wpg
+--format takes png, ppm, pgm, pbm, svg, pdf, ps or eps|decode --format gif poster4.wpg
 -j needs a number of files from 1 to 256|decode -j 0 poster4.wpg
 several inputs need -o to name an existing folder|decode poster4.wpg lineart1.wpg -o one.png
 encode writes files only; -o - is for decode|encode pal.png -o -

@@ -275,6 +275,7 @@ int RunDecode(const BatchOptions& options, const std::string& format_name) {
         } else {
             output = options.output;
             format = format_name.empty() ? FormatByExtension(LowerExtension(output)) : FormatByName(format_name);
+            if (format == nullptr) format = &DefaultFormat();  // main refused such names already
         }
         batch.outputs.push_back(output);
         batch.formats.push_back(format);

@@ -9,6 +9,7 @@
 #include "hosts/wpg/io/buffered_writer.h"
 #include "hosts/wpg/io/safe_output.h"
 #include "platform/drawing/drawing_svg.h"
+#include "platform/drawing/cairo_document.h"
 #include "platform/drawing/cairo_render.h"
 #include "platform/drawing/placed_bitmap_surface.h"
 #include "platform/host/pixel_limit.h"
@@ -56,14 +57,41 @@ bool WriteRendered(const CairoRaster& render, const RenderSize& size, DrawingFor
     return ok;
 }
 
-// The SVG with its placed bitmaps through the modules, its warnings said.
-bool SayDrawingSvg(const DrawingDecode& how, const std::string& input, const DrawingFile& file, std::string* svg,
-                   std::string* why) {
+bool WriteToWriter(void* context, const uint8_t* bytes, size_t size) {
+    return ((BufferedWriter*)context)->Write(bytes, size);
+}
+
+DocumentKind DocumentOf(DrawingForm form) {
+    return form == DRAWING_PDF ? DOCUMENT_PDF : form == DRAWING_PS ? DOCUMENT_PS : DOCUMENT_EPS;
+}
+
+PlacedBitmapSource BitmapsOf(const DrawingDecode& how, const DrawingFile& file) {
     PlacedBitmapSource source;
     source.modules = how.modules;
     source.bytes = file.bytes();
     source.size = file.size();
     source.max_pixels = how.max_pixels;
+    return source;
+}
+
+// The drawing as a document of one page, its warnings said.
+bool WriteDocument(const DrawingDecode& how, const std::string& input, const DrawingFile& file, DrawingForm form,
+                   BufferedWriter* writer, std::string* why) {
+    const PlacedBitmapSource source = BitmapsOf(how, file);
+    std::vector<std::string> warnings;
+    CairoDocument document;
+    const bool ok = document.Start(DocumentOf(form), WriteToWriter, writer, why) &&
+                    document.DrawingPage(PlacedBitmapDrawSource(source, file.drawing()), &warnings, why) &&
+                    document.Finish(why);
+    for (const std::string& line : warnings) ReportWarning(input, line);
+    if (!ok && writer->failed()) *why = DescribeWriteError(writer->error());
+    return ok;
+}
+
+// The SVG with its placed bitmaps through the modules, its warnings said.
+bool SayDrawingSvg(const DrawingDecode& how, const std::string& input, const DrawingFile& file, std::string* svg,
+                   std::string* why) {
+    const PlacedBitmapSource source = BitmapsOf(how, file);
     std::vector<std::string> warnings;
     const bool ok = DrawingSvg(source, file.drawing(), svg, &warnings, why);
     for (const std::string& line : warnings) ReportWarning(input, line);
@@ -86,10 +114,11 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
     for (const std::string& line : file.drawing().warnings) ReportWarning(input, line);
     std::string why;
     if (format.drawing == DRAWING_REFUSED) {
-        ReportFailure(input, "a drawing renders in color: wpg writes it as SVG, PNG or PPM");
+        ReportFailure(input, "a drawing renders in color: wpg writes it as SVG, PNG, PPM, PDF, PS or EPS");
         return false;
     }
-    const bool rendered = format.drawing != DRAWING_SVG;
+    const bool document = format.drawing == DRAWING_PDF || format.drawing == DRAWING_PS || format.drawing == DRAWING_EPS;
+    const bool rendered = format.drawing != DRAWING_SVG && !document;
     RenderSize size;
     if (rendered && !ChooseSize(how, file.drawing(), &size, &why)) {
         ReportFailure(input, why);
@@ -98,11 +127,7 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
     std::string svg;
     CairoRaster render;
     if (rendered) {
-        PlacedBitmapSource source;
-        source.modules = how.modules;
-        source.bytes = file.bytes();
-        source.size = file.size();
-        source.max_pixels = how.max_pixels;
+        const PlacedBitmapSource source = BitmapsOf(how, file);
         std::vector<std::string> warnings;
         const bool drawn = render.Render(PlacedBitmapDrawSource(source, file.drawing()), size, &warnings, &why);
         for (const std::string& line : warnings) ReportWarning(input, line);
@@ -110,7 +135,7 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
             ReportFailure(input, why);
             return false;
         }
-    } else if (!SayDrawingSvg(how, input, file, &svg, &why)) {
+    } else if (!document && !SayDrawingSvg(how, input, file, &svg, &why)) {
         ReportFailure(input, why);
         return false;
     }
@@ -126,7 +151,9 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
     }
     BufferedWriter writer(fd);
     bool ok;
-    if (!rendered) {
+    if (document) {
+        ok = WriteDocument(how, input, file, format.drawing, &writer, &why);
+    } else if (!rendered) {
         ok = writer.Write(svg.data(), svg.size());
         if (!ok) why = DescribeWriteError(writer.error());
     } else {

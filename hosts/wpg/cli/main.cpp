@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -95,6 +96,19 @@ const char kEncodeHelp[] =
     "\n"
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
+
+// decode's format for one output file: --format's, else its name's; null once said in one line.
+const OutputFormat* OutputFormatOrSay(const std::string& command, const std::string& format, const std::string& out) {
+    if (command != "decode") return &DefaultFormat();
+    if (!format.empty()) return FormatByName(format);
+    // A FIFO or device has no name to pick by: it takes the default, as it always has.
+    struct stat status;
+    if (stat(out.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return &DefaultFormat();
+    std::string refusal;
+    const OutputFormat* named = FormatForOutput(out, LowerExtension(out), &refusal);
+    if (named == nullptr) fprintf(stderr, "wpg: %s\n", refusal.c_str());
+    return named;
+}
 
 int Usage(const std::string& message, const char* help) {
     fprintf(stderr, "wpg: %s\n\n%s", message.c_str(), help);
@@ -203,7 +217,10 @@ int main(int argc, char** argv) {
         if (out == "-" && options.inputs.size() > 1) return Usage("-o - takes a single input", help);
         if (!out.empty() && out != "-" && !folder) {
             if (out.back() == '/') return Usage("no such folder: " + out, help);
-            if (options.inputs.size() > 1) {
+            // Every output name gives its format or a refusal, before anything is written.
+            const OutputFormat* named = OutputFormatOrSay(command, format, out);
+            if (named == nullptr) return 2;
+            if (options.inputs.size() > 1 && !ManyPages(*named)) {
                 return Usage("several inputs need -o to name an existing folder, not " + out, help);
             }
         }
