@@ -5,7 +5,7 @@
 # exit 2 and nothing written.
 source "$(dirname "$0")/lib.sh"
 shared="${WPG2_SAMPLES:-$project_root/../shared/samples/wpg2}/.."
-for tool in pdftoppm gs pdffonts pdftotext; do
+for tool in pdftoppm pdfinfo pdfimages gs pdffonts pdftotext; do
   command -v "$tool" > /dev/null || { echo "SKIPPED: no $tool (poppler-utils, ghostscript)"; exit 77; }
 done
 
@@ -31,6 +31,19 @@ run 0 "$WPG" decode "$SAMPLES/poster4.wpg" -o poster4.png
 run 0 "$WPG" decode "$SAMPLES/poster4.wpg" -o poster4.pdf
 pdftoppm -png -r 96 -singlefile poster4.pdf poster4.poppler
 share=$("$HELPER" near poster4.png poster4.poppler.png 0.001) || fail "poster4.pdf: $share of the pixels differ from its PNG"
+
+# Several inputs to one PDF or PostScript file: a page each, in order, each at its own size; a
+# failed input is said and left out; EPS holds one page.
+run 0 "$WPG" decode "$SAMPLES/poster4.wpg" "$SAMPLES/lineart1.wpg" "$SAMPLES/gradient8.wpg" -o three.pdf
+[ "$(pdfinfo three.pdf | awk '/^Pages:/ {print $2}')" = 3 ] || fail "three.pdf: not 3 pages: $(pdfinfo three.pdf)"
+pdfinfo -f 1 -l 1 three.pdf | grep -q "Page    1 size: *192 x 96 pts" || fail "three.pdf: page 1 is not poster4's 256 x 128 at 96 dpi"
+pdftoppm -png -r 96 -f 1 -l 1 -singlefile three.pdf first
+share=$("$HELPER" near poster4.png first.png 0.001) || fail "three.pdf page 1: $share of the pixels differ from poster4.png"
+run 1 "$WPG" decode "$SAMPLES/poster4.wpg" missing.wpg -o two.ps
+expect_in err.txt "missing.wpg: cannot open the file"
+[ "$(grep -c '^%%Page:' two.ps)" = 1 ] || fail "two.ps: not the one page of the input that opened"
+run 2 "$WPG" decode "$SAMPLES/poster4.wpg" "$SAMPLES/lineart1.wpg" -o two.eps
+[ ! -e two.eps ] || fail "two inputs wrote an EPS"
 
 [ -d "$shared/drawings" ] || { echo "SKIPPED (the drawings): no shared samples at $shared"; pass_or_fail; }
 for input in "$shared"/drawings/BORDERS-BUS.WPG "$shared"/drawings/QUICKART-HOTAIR.WPG "$shared"/drawings/BORDERS-BD_DRVIN.WPG \

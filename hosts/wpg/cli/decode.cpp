@@ -19,6 +19,7 @@
 #include "hosts/wpg/cli/file_kind.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/cli/paths.h"
+#include "hosts/wpg/image/document_page_output.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/report.h"
 #include "platform/drawing/drawing_kind.h"
@@ -45,6 +46,7 @@ struct DecodeJob {
     bool started = false;
     std::string failure;     // why our callback stopped the load
     std::unique_ptr<ImageOutput> output;
+    CairoDocument* document = nullptr;  // the document of several inputs the image is a page of
     int threads = 1;         // compressing the output
     bool gray_warning = false;  // no color map: the pixels are shown as grays
     uint8_t colors[256][3];  // red, green, blue of every index the rows can hold
@@ -77,7 +79,7 @@ bool StartOutput(DecodeJob* job) {
     picture.x_dpi = job->target.descriptor.XResolution;
     picture.y_dpi = job->target.descriptor.YResolution;
     picture.threads = job->threads;
-    job->output = job->format->make();
+    job->output = job->document != nullptr ? MakeDocumentPageOutput(job->document) : job->format->make();
     if (!job->output->Start(job->writer, picture)) {
         job->failure = OutputFailure(*job);
         return false;
@@ -106,6 +108,7 @@ struct DecodeBatch {
     std::vector<std::string> outputs;
     std::vector<const OutputFormat*> formats;
     int threads_per_file = 1;
+    CairoDocument* document = nullptr;  // several inputs, one document: each adds its page
 };
 
 // The module's row callback: nothing may unwind through the module's frames, so a failed
@@ -150,7 +153,10 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     // A drawing goes to its own decode; one bitmap alone, and --bitmap, stay on this path.
     if (!batch->options->drawing.bitmap) {
         DrawingFile drawing;
-        if (drawing.Open(input)) return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+        if (drawing.Open(input)) {
+            if (batch->document != nullptr) return AddDrawingPage(DrawingHow(*batch), input, drawing, batch->document);
+            return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+        }
         if (RefusedDrawing(input, drawing)) return false;
         // As SVG, a picture of bitmaps alone is a page of just its bitmaps, at their placement's size.
         if (batch->formats[index]->make == nullptr && drawing.read() && !drawing.drawing().bitmaps.empty()) {
@@ -191,9 +197,12 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     job.target.descriptor.BitsPerPixel = info.BitsPerPixel;
     job.target.descriptor.RowLayout = 0;  // the load sets it to ROW_LAYOUT_TOP_FIRST once its scan succeeded
 
+    job.document = batch->document;
     SafeOutput temporary;
     int fd = STDOUT_FILENO;
-    if (output != "-") {
+    // A page of a document writes nothing of its own: the document's writer does, at its end.
+    const bool own_output = output != "-" && job.document == nullptr;
+    if (own_output) {
         if (!temporary.Create(output, WRITE_STREAM, &failure)) {
             ReportFailure(input, failure);
             return false;
@@ -215,7 +224,7 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         ok = false;
         failure = WriterFailure(writer);
     }
-    if (ok && output != "-" && !temporary.Commit(&failure)) ok = false;
+    if (ok && own_output && !temporary.Commit(&failure)) ok = false;
     if (!ok) {
         writer.Wait();  // the temporary is closed only when no write to it is in flight
         temporary.Abandon();
@@ -254,6 +263,44 @@ int ThreadsPerFile(const BatchOptions& options) {
     return threads;
 }
 
+bool WriteToWriter(void* context, const uint8_t* bytes, size_t size) {
+    return ((BufferedWriter*)context)->Write(bytes, size);
+}
+
+// Several inputs to one PDF or PostScript file: a page each, in the order given, one at a time.
+// Inputs that fail are said and left out; the document is written when any page was had.
+int DecodeToDocument(DecodeBatch* batch, DocumentKind kind) {
+    const BatchOptions& options = *batch->options;
+    std::string why;
+    SafeOutput temporary;
+    if (!temporary.Create(options.output, WRITE_STREAM, &why)) {
+        ReportFailure(options.output, why);
+        return 1;
+    }
+    BufferedWriter writer(temporary.fd());
+    CairoDocument document;
+    bool ok = document.Start(kind, WriteToWriter, &writer, &why);
+    size_t failures = 0;
+    if (ok) {
+        batch->document = &document;
+        failures = RunBatch(options.inputs, 1, DecodeOne, batch);
+        ok = failures < options.inputs.size() && document.Finish(&why);
+        if (failures == options.inputs.size()) why = "no input made a page";
+    }
+    if (ok && !writer.Flush()) {
+        ok = false;
+        why = WriterFailure(writer);
+    }
+    if (ok && !temporary.Commit(&why)) ok = false;
+    if (!ok) {
+        writer.Wait();
+        temporary.Abandon();
+        ReportFailure(options.output, why);
+    }
+    PrintSummary("decoded", options.inputs.size(), failures);
+    return ok && failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int RunDecode(const BatchOptions& options, const std::string& format_name) {
@@ -281,6 +328,10 @@ int RunDecode(const BatchOptions& options, const std::string& format_name) {
         batch.formats.push_back(format);
     }
     batch.threads_per_file = ThreadsPerFile(options);
+    if (options.inputs.size() > 1 && !batch.outputs.empty() && batch.outputs[0] == options.output &&
+        ManyPages(*batch.formats[0])) {
+        return DecodeToDocument(&batch, batch.formats[0]->drawing == DRAWING_PDF ? DOCUMENT_PDF : DOCUMENT_PS);
+    }
     size_t failures = RunBatch(options.inputs, options.jobs, DecodeOne, &batch);
     PrintSummary("decoded", options.inputs.size(), failures);
     return failures == 0 ? 0 : 1;

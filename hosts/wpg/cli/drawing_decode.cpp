@@ -171,3 +171,15 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
     }
     return ok;
 }
+
+bool AddDrawingPage(const DrawingDecode& how, const std::string& input, const DrawingFile& file,
+                    CairoDocument* document) {
+    for (const std::string& line : file.drawing().warnings) ReportWarning(input, line);
+    const PlacedBitmapSource source = BitmapsOf(how, file);
+    std::vector<std::string> warnings;
+    std::string why;
+    const bool ok = document->DrawingPage(PlacedBitmapDrawSource(source, file.drawing()), &warnings, &why);
+    for (const std::string& line : warnings) ReportWarning(input, line);
+    if (!ok) ReportFailure(input, why);
+    return ok;
+}

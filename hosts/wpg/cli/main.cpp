@@ -44,15 +44,18 @@ const char kInfoHelp[] =
     "  -j N       read N files at once\n";
 
 const char kDecodeHelp[] =
-    "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm|svg] [--max-pixels N] [-j N]\n"
-    "                  [--threads N] [--dpi N | --width N | --height N] [--background COLOR]\n"
+    "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm|svg|pdf|ps|eps] [--max-pixels N]\n"
+    "                  [-j N]"
+    " [--threads N] [--dpi N | --width N | --height N] [--background COLOR]\n"
     "                  [--bitmap] FILE.wpg...\n"
     "\n"
     "Converts WPG files to palette PNGs at the file's own depth (1, 4 or 8 bits) with the\n"
     "file's colors and resolution. Without -o each output lies beside its input.\n"
     "\n"
     "  -o OUT     output file for a single input; its extension picks the format:\n"
-    "             .png, .ppm, .pgm (gray palettes only), .pbm (1-bit images only)\n"
+    "             .png, .ppm, .pgm (gray palettes only), .pbm (1-bit images only), .svg,\n"
+    "             .pdf, .ps, .eps; any other name is refused. A .pdf or .ps takes several\n"
+    "             inputs, a page each\n"
     "  -o DIR     folder for the outputs (it must exist)\n"
     "  -o -       write to standard output (netpbm; PPM unless --format says otherwise)\n"
     "  --format F output format, whatever the output's name says\n"
@@ -64,8 +67,10 @@ const char kDecodeHelp[] =
     "             the files converted at once); the PNG is the same bytes whatever N\n"
     "\n"
     "A drawing (vector shapes, text, placed bitmaps) becomes its page: SVG (-o x.svg or\n"
-    "--format svg), or PNG or PPM rendered from that SVG. PNG is RGBA on a transparent page,\n"
-    "PPM is flattened on white. As SVG, a raster file is a page of its bitmap alone, placed\n"
+    "--format svg), PNG or PPM rendered, or PDF, PS or EPS with its shapes as vectors and its\n"
+    "text as text. PNG is RGBA on a transparent page, PPM is flattened on white. A raster in\n"
+    "a PDF, PS or EPS is an image page at its resolution. As SVG, a raster file is a page of\n"
+    "its bitmap alone, placed\n"
     "as the file places it and embedded as the PNG decode writes.\n"
     "  --dpi N    pixels per inch of the page (default 96)\n"
     "  --width N, --height N\n"
@@ -221,7 +226,7 @@ int main(int argc, char** argv) {
             const OutputFormat* named = OutputFormatOrSay(command, format, out);
             if (named == nullptr) return 2;
             if (options.inputs.size() > 1 && !ManyPages(*named)) {
-                return Usage("several inputs need -o to name an existing folder, not " + out, help);
+                return Usage("several inputs need -o to name an existing folder, a .pdf or a .ps, not " + out, help);
             }
         }
     }

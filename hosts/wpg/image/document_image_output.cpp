@@ -1,6 +1,7 @@
 // wpg decode's PDF, PostScript and EPS outputs of a raster image, as ImageOutputs: the rows held
 // as the image's pixels, then one page of them at the image's resolution (platform/drawing's
-// cairo_document.h), written through the BufferedWriter.
+// cairo_document.h), written through the BufferedWriter, or added to a document of several
+// inputs (document_page_output.h).
 #include <stdlib.h>
 #include <string.h>
 
@@ -15,7 +16,7 @@ bool WriteToWriter(void* context, const uint8_t* bytes, size_t size) {
 
 class DocumentImageOutput : public ImageOutput {
 public:
-    explicit DocumentImageOutput(DocumentKind kind) : kind_(kind) {}
+    explicit DocumentImageOutput(DocumentKind kind, CairoDocument* shared = nullptr) : kind_(kind), shared_(shared) {}
     ~DocumentImageOutput() override { free(pixels_); }
     bool Start(BufferedWriter* writer, const OutputPicture& picture) override {
         writer_ = writer;
@@ -50,6 +51,10 @@ public:
         return true;
     }
     bool End() override {
+        if (shared_ != nullptr) {
+            return shared_->ImagePage(pixels_, stride_, picture_.width, picture_.height, picture_.x_dpi, picture_.y_dpi,
+                                      &why_);
+        }
         CairoDocument document;
         return document.Start(kind_, WriteToWriter, writer_, &why_) &&
                document.ImagePage(pixels_, stride_, picture_.width, picture_.height, picture_.x_dpi, picture_.y_dpi,
@@ -60,6 +65,7 @@ public:
 
 private:
     DocumentKind kind_;
+    CairoDocument* shared_;  // the document of several inputs this is a page of, or null
     BufferedWriter* writer_ = nullptr;
     OutputPicture picture_;
     uint8_t* pixels_ = nullptr;
@@ -74,3 +80,7 @@ private:
 std::unique_ptr<ImageOutput> MakePdfImageOutput() { return std::unique_ptr<ImageOutput>(new DocumentImageOutput(DOCUMENT_PDF)); }
 std::unique_ptr<ImageOutput> MakePsImageOutput() { return std::unique_ptr<ImageOutput>(new DocumentImageOutput(DOCUMENT_PS)); }
 std::unique_ptr<ImageOutput> MakeEpsImageOutput() { return std::unique_ptr<ImageOutput>(new DocumentImageOutput(DOCUMENT_EPS)); }
+
+std::unique_ptr<ImageOutput> MakeDocumentPageOutput(CairoDocument* document) {
+    return std::unique_ptr<ImageOutput>(new DocumentImageOutput(DOCUMENT_PDF, document));
+}
