@@ -34,6 +34,8 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/triggers
     ${CMAKE_SOURCE_DIR}/cmake/debian/postinst ${CMAKE_SOURCE_DIR}/cmake/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# cairo is loaded at run time (platform/drawing/cairo_library.h), which shlibdeps cannot see.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcairo2 (>= 1.16), libfontconfig1")
 # The Pillow plug-in is Python: its needs are no shared libraries.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-pil")
 set(CPACK_STRIP_FILES ON)

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "drawing/drawing_model.h"
-#include "platform/drawing/svg_render.h"
+#include "platform/drawing/render_size.h"
 
 // cairo's own opaque types, so that hosts including this need no cairo headers.
 typedef struct _cairo cairo_t;
