@@ -16,6 +16,7 @@
 #include "platform/drawing/library_modules.h"
 #include "platform/drawing/cairo_render.h"
 #include "platform/drawing/placed_bitmap_surface.h"
+#include "platform/drawing/render_cost.h"
 #include "platform/host/pixel_limit.h"
 
 struct wpgdraw_drawing {
@@ -172,6 +173,12 @@ wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t widt
     if (!Renderable(width, height)) return WPGDRAW_TOO_LARGE;
     if (stride / 4 < width) return WPGDRAW_BAD_ARGUMENT;
     try {
+        // Past the render budget (WPG_MAX_RENDER_COST) as past the pixel limit: too large.
+        std::string refusal;
+        if (!WithinRenderBudget(EstimateRenderCost(drawing->drawing, width, height), EnvironmentMaxRenderCost(),
+                                "WPG_MAX_RENDER_COST", &refusal)) {
+            return WPGDRAW_TOO_LARGE;
+        }
         RenderSize size;
         size.width = (int32_t)width;
         size.height = (int32_t)height;

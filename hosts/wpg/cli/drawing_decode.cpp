@@ -12,6 +12,7 @@
 #include "platform/drawing/cairo_document.h"
 #include "platform/drawing/cairo_render.h"
 #include "platform/drawing/placed_bitmap_surface.h"
+#include "platform/drawing/render_cost.h"
 #include "platform/host/pixel_limit.h"
 #include "platform/host/result_words.h"
 
@@ -120,7 +121,9 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
     const bool document = format.drawing == DRAWING_PDF || format.drawing == DRAWING_PS || format.drawing == DRAWING_EPS;
     const bool rendered = format.drawing != DRAWING_SVG && !document;
     RenderSize size;
-    if (rendered && !ChooseSize(how, file.drawing(), &size, &why)) {
+    if (rendered && (!ChooseSize(how, file.drawing(), &size, &why) ||
+                     !WithinRenderBudget(EstimateRenderCost(file.drawing(), size.width, size.height),
+                                         how.options->max_render_cost, "--max-render-cost", &why))) {
         ReportFailure(input, why);
         return false;
     }

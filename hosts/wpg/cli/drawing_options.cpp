@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/drawing/render_cost.h"
+
 namespace {
 
 int HexDigit(char c) {
@@ -52,7 +54,8 @@ bool ParseColor(const std::string& text, uint8_t rgb[3]) {
 bool IsDrawingFlag(const std::string& arg) { return arg == "--bitmap"; }
 
 bool IsDrawingOption(const std::string& arg) {
-    return IsDrawingFlag(arg) || arg == "--dpi" || arg == "--width" || arg == "--height" || arg == "--background";
+    return IsDrawingFlag(arg) || arg == "--dpi" || arg == "--width" || arg == "--height" || arg == "--background" ||
+           arg == "--max-render-cost";
 }
 
 bool TakeDrawingOption(const std::string& arg, const char* value, DrawingOptions* options, std::string* usage) {
@@ -61,6 +64,13 @@ bool TakeDrawingOption(const std::string& arg, const char* value, DrawingOptions
         options->background = value != nullptr && ParseColor(value, options->background_color);
         if (!options->background) *usage = "--background takes #rgb, #rrggbb, white, black, gray, red, green or blue";
         return options->background;
+    }
+    if (arg == "--max-render-cost") {
+        if (!ParseMaxRenderCost(value, &options->max_render_cost)) {
+            *usage = "--max-render-cost needs a number (0: no budget)";
+            return false;
+        }
+        return true;
     }
     if (arg == "--dpi") {
         char* end = nullptr;

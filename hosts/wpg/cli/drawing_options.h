@@ -1,5 +1,5 @@
 // The options of wpg decode for drawings: the render's size (--dpi, --width, --height), the
-// color it is flattened on (--background), and --bitmap, which takes a drawing's placed bitmap
+// color it is flattened on (--background), its budget (--max-render-cost), and --bitmap, which takes a drawing's placed bitmap
 // through the modules as before instead of its page.
 #ifndef WPG_HOSTS_WPG_CLI_DRAWING_OPTIONS_H
 #define WPG_HOSTS_WPG_CLI_DRAWING_OPTIONS_H
@@ -14,6 +14,7 @@ struct DrawingOptions {
     bool background = false;        // PNG: flattened on background_color; PPM always is (white)
     uint8_t background_color[3] = {255, 255, 255};
     bool bitmap = false;
+    uint64_t max_render_cost = 2000000000;  // --max-render-cost, as render_cost.h says; 0: no budget
 };
 
 // Whether arg is one of these options; flags take no value.
