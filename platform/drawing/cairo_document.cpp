@@ -81,7 +81,10 @@ bool CairoDocument::DrawingPage(const CairoDrawSource& source, std::vector<std::
     if (!(width > 0) || !(height > 0) || width > 8388607 || height > 8388607) {
         return *why = "the drawing's page has no size a document can take", false;
     }
-    return Page(width, height, why) && DrawOnCairo(TheCairoLibrary(), cr_, source, width, height, warnings, why) &&
+    // Placed bitmaps keep up to 300 pixels an inch of the page (a point is a 72nd).
+    CairoDrawSource detailed = source;
+    detailed.bitmap_detail = 300.0 / 72;
+    return Page(width, height, why) && DrawOnCairo(TheCairoLibrary(), cr_, detailed, width, height, warnings, why) &&
            Check(why);
 }
 

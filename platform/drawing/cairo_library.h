@@ -30,7 +30,7 @@
     X(cairo_image_surface_get_stride) X(cairo_image_surface_create_from_png_stream)                              \
     X(cairo_image_surface_get_width) X(cairo_image_surface_get_height) X(cairo_show_page)                         \
     X(cairo_pdf_surface_create_for_stream) X(cairo_pdf_surface_set_size) X(cairo_ps_surface_create_for_stream)   \
-    X(cairo_ps_surface_set_eps) X(cairo_ps_surface_set_size) X(cairo_surface_mark_dirty) X(cairo_surface_set_user_data)                          \
+    X(cairo_ps_surface_set_eps) X(cairo_ps_surface_set_size) X(cairo_surface_mark_dirty) X(cairo_surface_set_user_data) X(cairo_user_to_device_distance)                          \
     X(FcPatternCreate) X(FcPatternDestroy) X(FcPatternAddString) X(FcPatternAddInteger) X(FcConfigSubstitute)     \
     X(FcDefaultSubstitute) X(FcFontMatch)
 

@@ -409,10 +409,22 @@ struct Drawer {
         const DrawBitmap& bitmap = d.bitmaps[o.bitmap];
         const std::string name = "bitmap " + std::to_string(bitmap.ordinal + 1) + " (object " + std::to_string(index) + ")";
         if (source.bitmap == nullptr) return Warn(name + " left out: no decoder for placed bitmaps");
-        std::string why;
-        cairo_surface_t* image = source.bitmap(source.context, d, o.bitmap, &why);
-        if (image == nullptr) return Warn(name + " left out: " + why);
         const double w = fabs(Finite(o.width)), h = fabs(Finite(o.height));
+        // The size it covers on the surface: its sides' lengths under the whole transform.
+        c.cairo_save(cr);
+        Apply(o.transform);
+        double wx = w, wy = 0, hx = 0, hy = h;
+        c.cairo_user_to_device_distance(cr, &wx, &wy);
+        c.cairo_user_to_device_distance(cr, &hx, &hy);
+        c.cairo_restore(cr);
+        auto drawn = [&](double length) {
+            const double pixels = ceil(fmin(length * source.bitmap_detail, 32767));
+            return pixels >= 1 ? (int32_t)pixels : 1;
+        };
+        std::string why;
+        cairo_surface_t* image =
+            source.bitmap(source.context, d, o.bitmap, drawn(hypot(wx, wy)), drawn(hypot(hx, hy)), &why);
+        if (image == nullptr) return Warn(name + " left out: " + why);
         const int iw = c.cairo_image_surface_get_width(image), ih = c.cairo_image_surface_get_height(image);
         if (w > 0 && h > 0 && iw > 0 && ih > 0) {
             const double x = Finite(o.width < 0 ? o.corner.x + o.width : o.corner.x);

@@ -22,15 +22,17 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 struct CairoLibrary;
 
-// A placed bitmap as a cairo image surface (the caller destroys it); null with *why leaves the
+// A placed bitmap as a cairo image surface (the caller destroys it), decoded at the size it is
+// drawn at (width x height pixels at most, never more than its own); null with *why leaves the
 // bitmap out with a warning.
-typedef cairo_surface_t* (*CairoBitmapSurface)(void* context, const Drawing& drawing, uint32_t index,
-                                               std::string* why);
+typedef cairo_surface_t* (*CairoBitmapSurface)(void* context, const Drawing& drawing, uint32_t index, int32_t width,
+                                               int32_t height, std::string* why);
 
 struct CairoDrawSource {
     const Drawing* drawing = nullptr;
     CairoBitmapSurface bitmap = nullptr;  // null: bitmaps are left out, each with a warning
     void* context = nullptr;
+    double bitmap_detail = 1;  // a placed bitmap's pixels for each surface unit it covers, at most
 };
 
 // Draws the page onto cr, mapping the page's (0, 0, page_width, page_height) to (0, 0, width,

@@ -22,17 +22,19 @@ namespace {
 struct BitmapJob {
     HostBitmap target;
     PngOutput png;
-    BufferedWriter* writer = nullptr;
+    BufferedWriter* writer = nullptr;  // PNG bytes, or else rows to sink
+    const PlacedRows* sink = nullptr;
+    uint8_t colors[256][3];
+    std::vector<uint8_t> rgb;          // one row for sink, had at the start
     int32_t width = 0, height = 0, depth = 0, rows = 0;
     bool started = false;
     std::string failure;
 };
 
-// The module's colors, or grays when the file defines none.
-bool StartPng(BitmapJob* job) {
-    static_assert(sizeof(uint8_t[256][3]) == 768, "a color map of 256 entries");
-    uint8_t colors[256][3];
-    memset(colors, 0, sizeof colors);
+// The module's colors, or grays when the file defines none; how many.
+int32_t TakeColors(BitmapJob* job) {
+    uint8_t (*colors)[3] = job->colors;
+    memset(colors, 0, sizeof job->colors);
     int32_t count = job->target.descriptor.ColorCount;
     if (count > 256) count = 256;
     for (int32_t i = 0; i < count; ++i) {
@@ -44,6 +46,38 @@ bool StartPng(BitmapJob* job) {
         count = 1 << job->depth;
         for (int32_t i = 0; i < count; ++i) colors[i][0] = colors[i][1] = colors[i][2] = (uint8_t)(i * 255 / (count - 1));
     }
+    return count;
+}
+
+bool StartRows(BitmapJob* job) {
+    TakeColors(job);
+    if (job->depth != 1 && job->depth != 4 && job->depth != 8) {
+        job->failure = "a placed bitmap of " + std::to_string(job->depth) + " bits per pixel";
+        return false;
+    }
+    job->rgb.resize((size_t)job->width * 3);
+    if (!job->sink->start(job->sink->context, job->width, job->height)) {
+        job->failure = "out of memory for the bitmap";
+        return false;
+    }
+    return true;
+}
+
+// A packed row of indices, high bits first, as RGB through the colors.
+bool SinkRow(BitmapJob* job, const uint8_t* row) {
+    const int depth = job->depth;
+    uint8_t* to = job->rgb.data();
+    for (int32_t x = 0; x < job->width; ++x) {
+        const size_t bit = (size_t)x * depth;
+        const uint32_t index = (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+        memcpy(to + (size_t)x * 3, job->colors[index], 3);
+    }
+    return job->sink->row(job->sink->context, to);
+}
+
+bool StartPng(BitmapJob* job) {
+    const int32_t count = TakeColors(job);
+    const uint8_t (*colors)[3] = job->colors;
     PngPicture picture;
     picture.width = job->width;
     picture.height = job->height;
@@ -64,11 +98,13 @@ int32_t WPG_CALL TakeBitmapRow(HostValue context, BitmapDescriptor*, const uint8
     BitmapJob* job = (BitmapJob*)context;
     try {
         if (!job->started) {
-            if (!StartPng(job)) return STOP_FORMAT;
+            if (!(job->sink != nullptr ? StartRows(job) : StartPng(job))) return STOP_FORMAT;
             job->started = true;
         }
         if (row_index != job->rows || row_index >= job->height) return 1;
-        if (!job->png.Row(row)) {
+        if (job->sink != nullptr) {
+            if (!SinkRow(job, row)) return STOP_WRITE_FAILED;
+        } else if (!job->png.Row(row)) {
             job->failure = "PNG writer: " + job->png.error();
             return STOP_WRITE_FAILED;
         }
@@ -123,8 +159,12 @@ const Module* QueryMemoryFile(const ModuleList* modules, const std::string& name
 
 }  // namespace
 
-bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
-                     std::string* png, std::string* why) {
+namespace {
+
+// The file through the first module that takes it, into job (its writer or its sink); false with
+// *why.
+bool LoadPlaced(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels, BitmapJob* job,
+                std::string* why) {
     if (file.size() >= ((size_t)1 << 31)) return *why = "the bitmap is larger than 2 GB", false;
     MemoryFile memory(file);
     if (!memory.added) return *why = "out of memory", false;
@@ -133,7 +173,37 @@ bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file
     if (module == nullptr) return false;
     if (info.Width <= 0 || info.Height <= 0) return *why = "the bitmap has no pixels", false;
     if (!WithinPixelLimit(max_pixels, (uint64_t)info.Width, (uint64_t)info.Height, why)) return false;
+    job->width = info.Width;
+    job->height = info.Height;
+    job->depth = info.BitsPerPixel;
+    memset(&job->target, 0, sizeof job->target);
+    job->target.descriptor.Width = info.Width;
+    job->target.descriptor.Height = info.Height;
+    job->target.descriptor.BitsPerPixel = info.BitsPerPixel;
+    LoadRequest request = RowsLoadRequest(memory.name.c_str(), &job->target.descriptor, TakeBitmapRow, job, 1 << 16);
+    const int32_t result = module->load(&request);
+    const bool ok = result == RESULT_SUCCESS && job->started && job->rows == job->height;
+    if (!ok) {
+        *why = !job->failure.empty() ? job->failure
+               : result != RESULT_SUCCESS
+                   ? DescribeLoadResult(result, job->target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST, job->depth) +
+                         " (result " + std::to_string(result) + ")"
+                   : "the bitmap delivered " + std::to_string(job->rows) + " of " + std::to_string(job->height) + " rows";
+    }
+    return ok;
+}
 
+}  // namespace
+
+bool PlacedBitmapRows(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                      const PlacedRows& rows, std::string* why) {
+    BitmapJob job;
+    job.sink = &rows;
+    return LoadPlaced(modules, file, max_pixels, &job, why);
+}
+
+bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                     std::string* png, std::string* why) {
     const int fd = memfd_create("wpg-placed-bitmap", MFD_CLOEXEC);
     if (fd < 0) return *why = "cannot make a memory file for its PNG", false;
     bool ok;
@@ -141,23 +211,10 @@ bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file
         BufferedWriter writer(fd);
         BitmapJob job;
         job.writer = &writer;
-        job.width = info.Width;
-        job.height = info.Height;
-        job.depth = info.BitsPerPixel;
-        memset(&job.target, 0, sizeof job.target);
-        job.target.descriptor.Width = info.Width;
-        job.target.descriptor.Height = info.Height;
-        job.target.descriptor.BitsPerPixel = info.BitsPerPixel;
-        LoadRequest request = RowsLoadRequest(memory.name.c_str(), &job.target.descriptor, TakeBitmapRow, &job, 1 << 16);
-        const int32_t result = module->load(&request);
-        ok = result == RESULT_SUCCESS && job.started && job.rows == job.height && job.png.End() && writer.Flush();
+        ok = LoadPlaced(modules, file, max_pixels, &job, why) && job.png.End() && writer.Flush();
         if (!ok) {
             writer.Wait();
-            *why = !job.failure.empty() ? job.failure
-                   : result != RESULT_SUCCESS
-                       ? DescribeLoadResult(result, job.target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST, job.depth) +
-                             " (result " + std::to_string(result) + ")"
-                       : "the bitmap delivered " + std::to_string(job.rows) + " of " + std::to_string(job.height) + " rows";
+            if (why->empty()) *why = "PNG writer: " + job.png.error();
         }
     }
     if (ok && !ReadBack(fd, png)) {

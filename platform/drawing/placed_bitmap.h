@@ -25,4 +25,14 @@ bool PlacedBitmapFile(const uint8_t* bytes, size_t size, int version, const Draw
 bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
                      std::string* png, std::string* why);
 
+// The same decode as rows: start(width, height) once, then each row top first as width x 3 bytes
+// of RGB (the file's colors applied); either returning false stops it.
+struct PlacedRows {
+    bool (*start)(void* context, int32_t width, int32_t height);
+    bool (*row)(void* context, const uint8_t* rgb);
+    void* context;
+};
+bool PlacedBitmapRows(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                      const PlacedRows& rows, std::string* why);
+
 #endif

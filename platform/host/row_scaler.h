@@ -3,8 +3,8 @@
 // them inside it (target column c covers source columns c * W / w to (c + 1) * W / w, rows
 // alike), in exact integers. Only two rows of sums are kept, never the full-size image. RGB,
 // 3 bytes a pixel.
-#ifndef WPG_HOSTS_GDK_PIXBUF_ROW_SCALER_H
-#define WPG_HOSTS_GDK_PIXBUF_ROW_SCALER_H
+#ifndef WPG_PLATFORM_HOST_ROW_SCALER_H
+#define WPG_PLATFORM_HOST_ROW_SCALER_H
 
 #include <stddef.h>
 #include <stdint.h>

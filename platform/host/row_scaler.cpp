@@ -1,4 +1,4 @@
-#include "hosts/gdk-pixbuf/row_scaler.h"
+#include "platform/host/row_scaler.h"
 
 #include <new>
 
