@@ -47,7 +47,7 @@ const char kDecodeHelp[] =
     "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm|svg|pdf|ps|eps] [--max-pixels N]\n"
     "                  [-j N]"
     " [--threads N] [--dpi N | --width N | --height N] [--background COLOR]\n"
-    "                  [--bitmap] FILE.wpg...\n"
+    "                  [--max-render-cost N] [--bitmap] FILE.wpg...\n"
     "\n"
     "Converts WPG files to palette PNGs at the file's own depth (1, 4 or 8 bits) with the\n"
     "file's colors and resolution. Without -o each output lies beside its input.\n"
@@ -78,6 +78,9 @@ const char kDecodeHelp[] =
     "  --background COLOR\n"
     "             flatten the PNG on COLOR (#rgb, #rrggbb, white, black, gray, red, green, blue)\n"
     "  --bitmap   the drawing's placed bitmap alone, at its own pixels, instead of the page\n"
+    "  --max-render-cost N\n"
+    "             refuse renders whose cost, estimated before drawing, passes N\n"
+    "             (default 2000000000, about two seconds; 0: no budget)\n"
     "\n"
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
