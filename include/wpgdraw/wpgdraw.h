@@ -14,7 +14,10 @@
  *   the install's library folder); without them the bitmaps are left out with a warning.
  * - Renders are bounded by the pixel limit every host shares: 268435456 pixels (16384 x
  *   16384), which the WPG_MAX_PIXELS variable changes (0: only cairo's 32767 a side), read at
- *   each call; placed bitmaps are bounded by it too. librsvg is loaded on the first render.
+ *   each call; placed bitmaps are bounded by it too, and decoded at the size they are drawn.
+ * - Renders are priced from the drawing before they start: past WPG_MAX_RENDER_COST (decimal
+ *   digits, read at each call; default 2000000000, about two seconds; 0: none) a render is
+ *   WPGDRAW_TOO_LARGE. The drawing is drawn with cairo, loaded on the first render.
  * - No call aborts or lets an exception out; a failed allocation is WPGDRAW_NO_MEMORY.
  */
 #ifndef WPGDRAW_WPGDRAW_H
