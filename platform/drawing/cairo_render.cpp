@@ -323,9 +323,34 @@ struct Drawer {
         c.cairo_restore(cr);
     }
 
+    // Faces already matched on this page, by font, weight and slant: fontconfig's match costs
+    // far more than a text's drawing, and each face keeps caches of its own.
+    struct KnownFace {
+        std::string font;
+        bool bold, italic;
+        cairo_font_face_t* face;
+    };
+    std::vector<KnownFace> faces{};
+
+    ~Drawer() {
+        for (const KnownFace& known : faces) c.cairo_font_face_destroy(known.face);
+    }
+
+    // The face for a text, matched once a page; null when none.
+    cairo_font_face_t* Face(const DrawText& text) {
+        for (const KnownFace& known : faces) {
+            if (known.bold == text.bold && known.italic == text.italic && known.font == text.font) return known.face;
+        }
+        // A page of ever new names matches each once; past a few hundred the rest go unmatched.
+        if (faces.size() >= 256) return nullptr;
+        cairo_font_face_t* face = MatchFace(text);
+        if (face != nullptr) faces.push_back(KnownFace{text.font, text.bold, text.italic, face});
+        return face;
+    }
+
     // The face fontconfig picks for the file's font, then its generic family, as the SVG names
     // them; null when none.
-    cairo_font_face_t* Face(const DrawText& text) {
+    cairo_font_face_t* MatchFace(const DrawText& text) {
         std::string kept;
         for (char ch : text.font) {
             if (!LeftOutOfFontName(ch)) kept += ch;
@@ -402,7 +427,6 @@ struct Drawer {
         c.cairo_show_text(cr, utf8.c_str());
         c.cairo_new_path(cr);
         c.cairo_restore(cr);
-        c.cairo_font_face_destroy(face);
     }
 
     void Bitmap(const DrawObject& o, size_t index) {
