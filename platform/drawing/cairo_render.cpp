@@ -567,31 +567,54 @@ bool CairoRaster::Render(const CairoDrawSource& source, const RenderSize& size, 
     }
     const int stride = c.cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, size.width);
     if (stride <= 0) return *why = "cairo takes no surface that wide", false;
-    const uint64_t bytes = (uint64_t)stride * (uint64_t)size.height;
-    if (bytes > SIZE_MAX) return *why = "out of memory for the render", false;
-    uint8_t* pixels = (uint8_t*)calloc((size_t)bytes, 1);
+    const int64_t rows = kBandPixels / size.width;
+    band_rows_ = rows < 1 ? 1 : rows > size.height ? size.height : (int32_t)rows;
+    uint8_t* pixels = (uint8_t*)malloc((size_t)stride * (size_t)band_rows_);
     if (pixels == nullptr) return *why = "out of memory for the render", false;
     free(pixels_);
     pixels_ = pixels;
     stride_ = (size_t)stride;
     width_ = size.width;
     height_ = size.height;
+    source_ = source;
+    return Band(0, warnings, why);
+}
+
+// Rows top to top + band_rows_ of the whole render, on a cleared buffer; warnings said by the
+// first band only.
+bool CairoRaster::Band(int32_t top, std::vector<std::string>* warnings, std::string* why) {
+    const CairoLibrary& c = TheCairoLibrary();
+    const int32_t rows = height_ - top < band_rows_ ? height_ - top : band_rows_;
+    memset(pixels_, 0, stride_ * (size_t)band_rows_);
+    band_top_ = top;
     cairo_surface_t* surface =
-        c.cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, size.width, size.height, stride);
+        c.cairo_image_surface_create_for_data(pixels_, CAIRO_FORMAT_ARGB32, width_, rows, (int)stride_);
     bool ok = c.cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
     if (!ok) *why = CairoFailure(c, c.cairo_surface_status(surface));
     cairo_t* cr = c.cairo_create(surface);
-    if (ok) ok = DrawOnCairo(c, cr, source, size.width, size.height, warnings, why);
+    c.cairo_translate(cr, 0, -top);
+    if (ok) ok = DrawOnCairo(c, cr, source_, width_, height_, warnings, why);
     c.cairo_destroy(cr);
     c.cairo_surface_flush(surface);
     c.cairo_surface_destroy(surface);
     return ok;
 }
 
-void CairoRaster::RowRgba(int32_t y, uint8_t* out) const {
-    PremultipliedToRgba((const uint32_t*)(pixels_ + (size_t)y * stride_), width_, out);
+const uint32_t* CairoRaster::Row(int32_t y) {
+    if (y < band_top_ || y >= band_top_ + band_rows_) {
+        if (!Band(y - y % band_rows_, nullptr, &failure_)) return nullptr;
+    }
+    return (const uint32_t*)(pixels_ + (size_t)(y - band_top_) * stride_);
 }
 
-void CairoRaster::RowOver(int32_t y, const uint8_t color[3], uint8_t* out) const {
-    PremultipliedOver((const uint32_t*)(pixels_ + (size_t)y * stride_), width_, color, out);
+bool CairoRaster::RowRgba(int32_t y, uint8_t* out) {
+    const uint32_t* row = Row(y);
+    if (row != nullptr) PremultipliedToRgba(row, width_, out);
+    return row != nullptr;
+}
+
+bool CairoRaster::RowOver(int32_t y, const uint8_t color[3], uint8_t* out) {
+    const uint32_t* row = Row(y);
+    if (row != nullptr) PremultipliedOver(row, width_, color, out);
+    return row != nullptr;
 }

@@ -41,27 +41,40 @@ struct CairoDrawSource {
 bool DrawOnCairo(const CairoLibrary& cairo, cairo_t* cr, const CairoDrawSource& source, double width, double height,
                  std::vector<std::string>* warnings, std::string* why);
 
-// A render in an ARGB32 buffer of our own, checked before it is had.
+// A render in an ARGB32 buffer of our own, checked before it is had. A render of more than
+// kBandPixels is drawn in bands of rows as they are read, top to bottom, into one band's buffer:
+// the page at the pixel limit takes 32 MB, not 1 GB. The source (and what it points to) must
+// outlive the reads.
 class CairoRaster {
 public:
+    enum : int64_t { kBandPixels = 1 << 23 };
+
     CairoRaster() = default;
     ~CairoRaster();
     CairoRaster(const CairoRaster&) = delete;
     CairoRaster& operator=(const CairoRaster&) = delete;
 
-    // Renders the page onto a transparent surface of size; false with *why (one line, starting
-    // "out of memory" when that is the cause).
+    // Renders the page (its first band) onto a transparent surface of size; false with *why
+    // (one line, starting "out of memory" when that is the cause).
     bool Render(const CairoDrawSource& source, const RenderSize& size, std::vector<std::string>* warnings,
                 std::string* why);
-    // Row y as width x 4 bytes of RGBA, the premultiplied samples divided back out.
-    void RowRgba(int32_t y, uint8_t* out) const;
+    // Row y as width x 4 bytes of RGBA, the premultiplied samples divided back out; rows are read
+    // in order. False with failure() when the band holding it could not be drawn.
+    bool RowRgba(int32_t y, uint8_t* out);
     // Row y as width x 3 bytes of RGB, composited over color.
-    void RowOver(int32_t y, const uint8_t color[3], uint8_t* out) const;
+    bool RowOver(int32_t y, const uint8_t color[3], uint8_t* out);
+    const std::string& failure() const { return failure_; }
 
 private:
+    bool Band(int32_t top, std::vector<std::string>* warnings, std::string* why);
+    const uint32_t* Row(int32_t y);
+
+    CairoDrawSource source_;
     uint8_t* pixels_ = nullptr;
     size_t stride_ = 0;
     int32_t width_ = 0, height_ = 0;
+    int32_t band_top_ = 0, band_rows_ = 0;
+    std::string failure_;
 };
 
 #endif

@@ -192,7 +192,11 @@ wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t widt
         if (!render.Render(PlacedBitmapDrawSource(source, drawing->drawing), size, nullptr, &why)) {
             return why.compare(0, 13, "out of memory") == 0 ? WPGDRAW_NO_MEMORY : WPGDRAW_RENDER_FAILED;
         }
-        for (uint32_t y = 0; y < height; ++y) render.RowRgba((int32_t)y, rgba + (size_t)y * stride);
+        for (uint32_t y = 0; y < height; ++y) {
+            if (!render.RowRgba((int32_t)y, rgba + (size_t)y * stride)) {
+                return render.failure().compare(0, 13, "out of memory") == 0 ? WPGDRAW_NO_MEMORY : WPGDRAW_RENDER_FAILED;
+            }
+        }
         return WPGDRAW_OK;
     } catch (...) {
         return WPGDRAW_NO_MEMORY;

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool WriteRendered(const CairoRaster& render, const RenderSize& size, DrawingForm form,
+bool WriteRendered(CairoRaster& render, const RenderSize& size, DrawingForm form,
                    const DrawingDecode& how, BufferedWriter* writer, std::string* why) {
     const DrawingOptions& options = *how.options;
     if (form == DRAWING_RGB) {
@@ -30,7 +30,7 @@ bool WriteRendered(const CairoRaster& render, const RenderSize& size, DrawingFor
         for (int32_t y = 0; y < size.height; ++y) {
             uint8_t* to = writer->Reserve((size_t)size.width * 3);
             if (to == nullptr) return *why = DescribeWriteError(writer->error()), false;
-            render.RowOver(y, color, to);
+            if (!render.RowOver(y, color, to)) return *why = render.failure(), false;
             writer->Commit((size_t)size.width * 3);
         }
         return true;
@@ -45,14 +45,13 @@ bool WriteRendered(const CairoRaster& render, const RenderSize& size, DrawingFor
     picture.threads = how.threads;
     std::vector<uint8_t> row((size_t)size.width * 4);
     bool ok = png.Start(writer, picture);
-    for (int32_t y = 0; ok && y < size.height; ++y) {
-        if (options.background) {
-            render.RowOver(y, options.background_color, row.data());
-        } else {
-            render.RowRgba(y, row.data());
-        }
-        ok = png.Row(row.data());
+    bool drawn = true;
+    for (int32_t y = 0; ok && drawn && y < size.height; ++y) {
+        drawn = options.background ? render.RowOver(y, options.background_color, row.data())
+                                   : render.RowRgba(y, row.data());
+        ok = drawn && png.Row(row.data());
     }
+    if (!drawn) return *why = render.failure(), false;
     if (ok) ok = png.End();
     if (!ok) *why = writer->failed() ? DescribeWriteError(writer->error()) : "PNG writer: " + png.error();
     return ok;
@@ -129,8 +128,9 @@ bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const Dra
     }
     std::string svg;
     CairoRaster render;
+    // The render reads its bitmaps band by band as its rows are written: the source outlives it.
+    const PlacedBitmapSource source = BitmapsOf(how, file);
     if (rendered) {
-        const PlacedBitmapSource source = BitmapsOf(how, file);
         std::vector<std::string> warnings;
         const bool drawn = render.Render(PlacedBitmapDrawSource(source, file.drawing()), size, &warnings, &why);
         for (const std::string& line : warnings) ReportWarning(input, line);
