@@ -17,6 +17,12 @@ for input in "$shared"/drawings/*.WPG "$shared"/wpg2/real/*.WPG "$shared"/produc
   share=$("$HELPER" near "$name.png" "$name.judge.png" "$tolerance") || fail "$name: $share of the pixels differ from librsvg's render (at most $tolerance)"
   echo "$share $name" >> shares.txt
 done
+# A render past 8 M pixels is drawn in bands of rows: the bands meet as one page would.
+run 0 "$WPG" decode "$shared/drawings/BORDERS-BD_DRVIN.WPG" --width 4000 -o banded.png
+run 0 "$WPG" decode "$shared/drawings/BORDERS-BD_DRVIN.WPG" -o banded.svg
+size=$(od -An -tu1 -j16 -N8 banded.png | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
+rsvg-convert -w "${size% *}" -h "${size#* }" banded.svg -o banded.judge.png
+share=$("$HELPER" near banded.png banded.judge.png "$tolerance") || fail "banded render at $size: $share of the pixels differ"
 [ "$(wc -l < shares.txt)" -ge 50 ] || fail "only $(wc -l < shares.txt) drawings compared"
 echo "worst ten (share of pixels differing beyond antialiasing):"
 sort -rn shares.txt | head -10
