@@ -284,8 +284,10 @@ int DecodeToDocument(DecodeBatch* batch, DocumentKind kind) {
     if (ok) {
         batch->document = &document;
         failures = RunBatch(options.inputs, 1, DecodeOne, batch);
-        ok = failures < options.inputs.size() && document.Finish(&why);
+        // An interrupted document is no document: nothing is left under its name.
+        ok = failures < options.inputs.size() && !InterruptRequested() && document.Finish(&why);
         if (failures == options.inputs.size()) why = "no input made a page";
+        if (InterruptRequested()) why = "interrupted";
     }
     if (ok && !writer.Flush()) {
         ok = false;
