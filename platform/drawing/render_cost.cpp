@@ -12,7 +12,7 @@
 namespace {
 
 // Weights in units (about a nanosecond) of each part, fitted on hand-made drawings (bench/).
-const double kPerObject = 3000, kPerEdgeRow = 4, kPerCrossing = 40, kPerPixel = 1, kPerBitmapPixel = 4,
+const double kPerObject = 3000, kPerHatchLine = 6000, kPerEdgeRow = 4, kPerCrossing = 40, kPerPixel = 1, kPerBitmapPixel = 4,
              kPerTextPixel = 2;
 // The crossing grid: cells a side over one object's box; objects of fewer edges are bounded by
 // every pair.
@@ -144,6 +144,12 @@ struct Estimate {
         }
         const bool filled = o.brush.kind != BRUSH_NONE;
         const bool stroked = o.pen.visible;
+        // A pattern's hatch is lines stroked through a clip: each a stroke of its own (about
+        // 6 us each, measured on 199 hatched pages).
+        Hatch hatch;
+        if (o.brush.kind == BRUSH_PATTERN && HatchOf(d, o, &hatch)) {
+            cost.hatch_lines += 2 * ((hatch.x1 - hatch.x0) + (hatch.y1 - hatch.y0)) / hatch.cell;
+        }
         const double crossings = CrossingBound();
         // A stroke's polygon has both sides of every edge: twice the edges, four times the pairs.
         cost.crossings += crossings * ((filled ? 1 : 0) + (stroked ? 4 : 0));
@@ -181,7 +187,7 @@ struct Estimate {
                 cost.edge_rows = rows_before + rows * ((filled ? 1 : 0) + 2);
             }
         }
-        cost.total = cost.objects * kPerObject + cost.edge_rows * kPerEdgeRow + cost.crossings * kPerCrossing +
+        cost.total = cost.objects * kPerObject + cost.hatch_lines * kPerHatchLine + cost.edge_rows * kPerEdgeRow + cost.crossings * kPerCrossing +
                      cost.area * kPerPixel + cost.bitmap * kPerBitmapPixel + cost.text * kPerTextPixel;
     }
 };
@@ -209,6 +215,7 @@ bool WithinRenderBudget(const RenderCost& cost, uint64_t limit, const char* opti
         const char* what;
     } parts[] = {
         {cost.objects * kPerObject, "its objects"},
+        {cost.hatch_lines * kPerHatchLine, "its hatch patterns"},
         {cost.edge_rows * kPerEdgeRow, "its path edges"},
         {cost.crossings * kPerCrossing, "its paths crossing themselves"},
         {cost.area * kPerPixel, "the area its objects cover"},

@@ -1,6 +1,7 @@
 // A render's cost, decided from the model before anything is drawn, in about a nanosecond of
 // cairo's work a unit. What cairo's time grows with, measured on hand-made drawings:
-// - each object's fixed work (a context saved, a path built, a fill or stroke set up);
+// - each object's fixed work (a context saved, a path built, a fill or stroke set up), and each
+//   line of a pattern brush's hatch (a stroke through a clip);
 // - the rows each path edge spans (the scan converter steps every active edge on every row);
 // - the crossings of one path's edges with each other (the scan converter keeps its edges in
 //   order row by row, and every crossing is a swap): the superlinear term, as a self-crossing
@@ -26,6 +27,7 @@ const uint64_t kDefaultMaxRenderCost = 2000000000ull;
 
 struct RenderCost {
     double objects = 0;    // fixed work
+    double hatch_lines = 0;  // lines of pattern brushes' hatches
     double edge_rows = 0;  // rows spanned by every edge
     double crossings = 0;  // the bound on edges crossing within one path
     double area = 0;       // pixels covered, summed over the objects
