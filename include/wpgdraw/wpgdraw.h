@@ -44,7 +44,7 @@ typedef enum wpgdraw_status {
     WPGDRAW_NOT_WPG = 1,       /* no WPG file of version 1 or 2 */
     WPGDRAW_RASTER = 2,        /* a WPG file whose picture is bitmaps alone */
     WPGDRAW_DAMAGED = 3,       /* a WPG file with nothing drawable before its damage */
-    WPGDRAW_TOO_LARGE = 4,     /* a render past the pixel limit or cairo's 32767 a side */
+    WPGDRAW_TOO_LARGE = 4,     /* a render past the pixel limit, cairo's 32767 a side or the budget */
     WPGDRAW_NO_MEMORY = 5,
     WPGDRAW_WRITE_FAILED = 6,  /* the caller's write function said no, or its buffer is short */
     WPGDRAW_RENDER_FAILED = 7, /* librsvg could not be loaded or could not render the SVG */

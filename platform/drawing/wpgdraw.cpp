@@ -75,7 +75,7 @@ const char* wpgdraw_status_text(wpgdraw_status status) {
         case WPGDRAW_NOT_WPG: return "not a WPG file";
         case WPGDRAW_RASTER: return "a raster image, not a drawing";
         case WPGDRAW_DAMAGED: return "a damaged drawing";
-        case WPGDRAW_TOO_LARGE: return "past the pixel limit";
+        case WPGDRAW_TOO_LARGE: return "past the pixel limit or the render budget";
         case WPGDRAW_NO_MEMORY: return "out of memory";
         case WPGDRAW_WRITE_FAILED: return "the write failed";
         case WPGDRAW_RENDER_FAILED: return "the render failed";
