@@ -1,7 +1,7 @@
 /* A drawing opened and rendered through the C API (wpgdraw/wpgdraw.h), by hand:
  *   drawing_page_bench FILE.wpg [LONG_SIDE]
  * renders the page at 96 dpi, or straight at LONG_SIDE pixels on its longer side (a thumbnail),
- * three times, and prints the open's time, the first render's (librsvg loaded then), the best
+ * three times, and prints the open's time, the first render's (cairo loaded then), the best
  * of the rest, and the process's peak resident memory. */
 #define _POSIX_C_SOURCE 200809L
 #include <stdio.h>

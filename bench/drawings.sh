@@ -8,24 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 wpg="${WPG:-build/bin/wpg}"
 rounds="${1:-3}"
-files=(../shared/samples/drawings/*.WPG ../shared/samples/wpg2/real/*.WPG)
-for tool in wpg2svg rsvg-convert /usr/bin/time; do
-  command -v "$tool" > /dev/null || { echo "drawings: $tool is not installed" >&2; exit 2; }
-done
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-
-# best_ms COMMAND...: the fastest of the rounds, in milliseconds.
-best_ms() {
-  local best=999999999 start end
-  for ((r = 0; r < rounds; r++)); do
-    start=$(date +%s%N)
-    "$@" > /dev/null 2>&1 || true
-    end=$(date +%s%N)
-    (( (end - start) / 1000 < best )) && best=$(( (end - start) / 1000 ))
-  done
-  echo "$((best / 1000)).$(printf '%03d' $((best % 1000)))"
-}
+NAME=drawings TOOLS="wpg2svg rsvg-convert /usr/bin/time"
+# shellcheck source=bench/drawing_timing.sh
+source bench/drawing_timing.sh
 ours_png() { "$wpg" decode "$1" -o "$scratch/ours.png"; }
 ours_svg() { "$wpg" decode "$1" -o "$scratch/ours.svg"; }
 theirs_svg() { wpg2svg "$1" > "$scratch/theirs.svg"; }

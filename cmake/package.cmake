@@ -26,21 +26,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# librsvg and cairo render drawings but are opened at run time (dlopen), so dpkg-shlibdeps cannot
-# see them; rsvg_handle_render_document came in librsvg 2.46. The libraries it sees are added.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "librsvg2-2 (>= 2.46), libcairo2")
 # shlibdeps must find our own kernel, which the modules and hosts link, in the staged tree.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # The linker cache through libc's trigger: our own postinst and postrm take the place of the
-# ones that would run ldconfig.
 # ones that would run ldconfig. postinst and prerm byte-compile the Pillow plug-in and clean its
 # byte code up.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/triggers
     ${CMAKE_SOURCE_DIR}/cmake/debian/postinst ${CMAKE_SOURCE_DIR}/cmake/debian/prerm
     ${CMAKE_SOURCE_DIR}/cmake/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# cairo is loaded at run time (platform/drawing/cairo_library.h), which shlibdeps cannot see.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcairo2 (>= 1.16), libfontconfig1")
 # The Pillow plug-in is Python: its needs are no shared libraries.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-pil")
 set(CPACK_STRIP_FILES ON)

@@ -17,7 +17,9 @@
 #include "drawing/drawing_model.h"
 
 struct DrawingLimits {
-    uint32_t max_objects = 1u << 20;  // objects of every kind, group markers included
+    // Objects of every kind, group markers included: a hundred times the largest real page, and a
+    // model (some 300 bytes an object) of under 100 MB that renders within the render budget.
+    uint32_t max_objects = 1u << 18;
     uint32_t max_points = 1u << 22;   // points over all paths, curves and polygons
     uint32_t max_depth = 64;          // groups and compound polygons inside one another
 };

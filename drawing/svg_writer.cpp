@@ -5,24 +5,12 @@
 
 #include <new>
 
+#include "drawing/draw_rules.h"
 #include "drawing/draw_transform.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-// Past this a coordinate means nothing on any page; it also keeps the rounding in an int64.
-const double kLargestNumber = 1e12;
-// The most stops of one gradient and lengths of one dash list written: with them an object's
-// element fits in its kSvgBytesPerItem, however many objects share one long list.
-const uint32_t kMostStops = 64, kMostDashes = 32;
-// The most hatch lines one way across a patterned shape (a 21-inch one at a twelfth of an inch).
-const double kMostHatchLines = 256;
-// How far past the page's edge, in pages, an object may reach and still be written. Drawings
-// stay within a few percent of their page; an object that reaches further shows nothing of
-// itself there, yet a renderer spends seconds flattening its curves (one of 10^11 units took
-// librsvg 2 s): it is left out.
-const double kFarPages = 16;
-
 struct Writer {
     const Drawing* drawing;
     const SvgOptions* options;
@@ -110,19 +98,8 @@ struct Writer {
                 ++i;
                 continue;
             }
-            size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-            uint32_t code = length == 4 ? c & 7 : length == 3 ? c & 15 : c & 31;
-            bool good = length != 0 && i + length <= size;
-            for (size_t k = 1; good && k < length; ++k) {
-                good = (s[i + k] & 0xC0) == 0x80;
-                code = code << 6 | (s[i + k] & 0x3F);
-            }
-            // Overlong forms, surrogates, past U+10FFFF and the two noncharacters XML excludes.
-            if (good) {
-                const uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-                good = code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) &&
-                       code != 0xFFFE && code != 0xFFFF;
-            }
+            const size_t length = CarriedCharacterLength(s + i, size - i);
+            const bool good = length != 0;
             if (good) {
                 out->append((const char*)s + i, length);
                 i += length;
@@ -135,10 +112,6 @@ struct Writer {
 
     void Warn(const std::string& line) {
         if (warnings != nullptr) warnings->push_back(line);
-    }
-
-    bool InRange(uint32_t first, uint32_t count, size_t size) const {
-        return first <= size && count <= size - first;
     }
 
     // The object's transform, then a rotation about a point inside it (ellipses, arcs, text).
@@ -181,19 +154,10 @@ struct Writer {
     // fuzzed page of 38 hatched shapes took 30 s at 96 dpi, 1 s as lines). Past kMostHatchLines
     // lines a side the cells grow, so a huge shape costs what a page-sized one does.
     void HatchUnder(const DrawObject& o, size_t index, const char* element, double rotation, const DrawPoint& around) {
-        double x0, y0, x1, y1;
-        if (!HatchBox(o, &x0, &y0, &x1, &y1)) return;
+        Hatch hatch;
+        if (!HatchOf(*drawing, o, &hatch)) return;
         const DrawBrush& brush = o.brush;
-        const int hatch = (int)(brush.pattern % 8);
-        const double cell = drawing->units_per_inch / 12;
-        const bool across = hatch == 0 || hatch == 4, down = hatch == 1 || hatch == 4;
-        const bool rising = hatch == 2 || hatch == 5, falling = hatch == 3 || hatch == 5;
-        // Lines one way: rows for across and dots, columns for down, both sides for diagonals.
-        const double w = (x1 - x0) / cell, h = (y1 - y0) / cell;
-        const double span = rising || falling ? w + h : down && !across ? w : across && down ? fmax(w, h) : h;
-        const double grow = span > kMostHatchLines ? ceil(span / kMostHatchLines) : 1;
-        const double s = cell * grow;
-        if (!(s > 0) || !isfinite(s)) return;
+        const double x0 = hatch.x0, y0 = hatch.y0, x1 = hatch.x1, y1 = hatch.y1, s = hatch.cell;
         // The clip is the shape itself, in its own place.
         Put("<defs><clipPath id=\"p");
         Put(std::to_string(index));
@@ -217,50 +181,19 @@ struct Writer {
         Put("/><path");
         Transform(o.transform, rotation, around);
         Put(" d=\"");
-        auto line = [&](double ax, double ay, double bx, double by) {
-            Char('M');
-            Point(DrawPoint{ax, ay});
-            Char('L');
-            Point(DrawPoint{bx, by});
-        };
-        // Every line lies inside the box (the clip trims it to the shape), so that the hatch
-        // reaches no further than the shape does. Lines through the cells' middles, across and
-        // down; then diagonals x + y = m s (rising on the page) and x - y = m s (falling).
-        for (double i = ceil(y0 / s - 0.5), last = floor(y1 / s - 0.5); across && i <= last; ++i) {
-            line(x0, (i + 0.5) * s, x1, (i + 0.5) * s);
-        }
-        for (double i = ceil(x0 / s - 0.5), last = floor(x1 / s - 0.5); down && i <= last; ++i) {
-            line((i + 0.5) * s, y0, (i + 0.5) * s, y1);
-        }
-        for (double m = ceil((x0 + y0) / s), last = floor((x1 + y1) / s); rising && m <= last; ++m) {
-            const double k = m * s, from = fmax(x0, k - y1), to = fmin(x1, k - y0);
-            if (from < to) line(from, k - from, to, k - to);
-        }
-        for (double m = ceil((x0 - y1) / s), last = floor((x1 - y0) / s); falling && m <= last; ++m) {
-            const double k = m * s, from = fmax(x0, k + y0), to = fmin(x1, k + y1);
-            if (from < to) line(from, from - k, to, to - k);
-        }
-        // Dots: rows dashed a quarter cell on, three quarters off, all starting in the same
-        // column; one dot a cell at its middle, or two (a quarter down, left; three quarters
-        // down, right).
-        auto dots = [&](double first_x, double row_y) {
-            double x = floor(x0 / s) * s + first_x;
-            if (x < x0) x += s;
-            for (double j = ceil((y0 - row_y) / s), last = floor((y1 - row_y) / s); x < x1 && j <= last; ++j) {
-                line(x, j * s + row_y, x1, j * s + row_y);
-            }
-        };
-        if (hatch == 6) dots(s * 3 / 8, s / 2);
-        if (hatch == 7) {
-            dots(s / 8, s / 4);
-            dots(s * 5 / 8, s * 3 / 4);
-        }
+        HatchLines(o, hatch, [](void* context, double ax, double ay, double bx, double by) {
+            Writer* w = (Writer*)context;
+            w->Char('M');
+            w->Point(DrawPoint{ax, ay});
+            w->Char('L');
+            w->Point(DrawPoint{bx, by});
+        }, this);
         Put("\" fill=\"none\" stroke=\"");
         Color(brush.color);
         Char('"');
         Opacity("stroke-opacity", brush.color);
         Attribute("stroke-width", s / 8);
-        if (hatch >= 6) {
+        if (hatch.dotted) {
             Put(" stroke-dasharray=\"");
             Coordinate(s / 4);
             Char(' ');
@@ -268,35 +201,6 @@ struct Writer {
             Char('"');
         }
         Put("/></g>\n");
-    }
-
-    // The box a hatch covers, in the shape's own coordinates (before its rotation); false for a
-    // shape with no area or a box that is not finite.
-    bool HatchBox(const DrawObject& o, double* x0, double* y0, double* x1, double* y1) const {
-        const Drawing& d = *drawing;
-        switch (o.kind) {
-            case OBJECT_PATH: {
-                if (o.point_count == 0) return false;
-                *x0 = *x1 = d.points[o.first_point].x;
-                *y0 = *y1 = d.points[o.first_point].y;
-                for (uint32_t i = 1; i < o.point_count; ++i) {
-                    const DrawPoint& p = d.points[o.first_point + i];
-                    *x0 = fmin(*x0, p.x), *x1 = fmax(*x1, p.x), *y0 = fmin(*y0, p.y), *y1 = fmax(*y1, p.y);
-                }
-                break;
-            }
-            case OBJECT_ELLIPSE:
-            case OBJECT_ARC:
-                *x0 = o.center.x - fabs(o.radius_x), *x1 = o.center.x + fabs(o.radius_x);
-                *y0 = o.center.y - fabs(o.radius_y), *y1 = o.center.y + fabs(o.radius_y);
-                break;
-            case OBJECT_RECTANGLE:
-                *x0 = fmin(o.corner.x, o.corner.x + o.width), *x1 = fmax(o.corner.x, o.corner.x + o.width);
-                *y0 = fmin(o.corner.y, o.corner.y + o.height), *y1 = fmax(o.corner.y, o.corner.y + o.height);
-                break;
-            default: return false;
-        }
-        return isfinite(*x0) && isfinite(*y0) && isfinite(*x1) && isfinite(*y1) && *x1 > *x0 && *y1 > *y0;
     }
 
     void GradientDefinition(const DrawBrush& brush, size_t index) {
@@ -375,12 +279,6 @@ struct Writer {
         if (object.fill_rule == FILL_EVEN_ODD) Put(" fill-rule=\"evenodd\"");
     }
 
-    // The scale of a transform, as the square root of its area's change; 1 when it flattens.
-    static double Scale(const DrawTransform& t) {
-        const double area = fabs(t.a * t.d - t.b * t.c);
-        return area > 0 && isfinite(area) ? sqrt(area) : 1;
-    }
-
     void Stroke(const DrawPen& pen, const DrawTransform& transform) {
         if (!pen.visible) {
             Put(" stroke=\"none\"");
@@ -392,13 +290,13 @@ struct Writer {
         Opacity("stroke-opacity", pen.color);
         // Width 0 is the thinnest line: a pixel at 96 dpi on the page, whatever the transforms
         // (librsvg draws no non-scaling strokes).
-        double scale = scales.back() * Scale(transform);
+        double scale = scales.back() * TransformScale(transform);
         if (!(scale > 0) || !isfinite(scale)) scale = 1;
         if (pen.width > 0 && isfinite(pen.width)) {
             // At most an eighth of the page's shorter side once placed (drawings' pens stay
             // near a hundredth): a renderer fills a stroke's whole area for each of its
             // segments, and pens wider than the page made a 10 KB file take 9 s at 96 dpi.
-            Attribute("stroke-width", fmin(pen.width, WidestPen(scale)));
+            Attribute("stroke-width", fmin(pen.width, WidestPen(*drawing, scale)));
         } else {
             Attribute("stroke-width", drawing->units_per_inch / 96 / scale);
         }
@@ -498,33 +396,17 @@ struct Writer {
     // typewriter ones, sans-serif for the rest.
     void FontFamily(const std::string& font) {
         Put(" font-family=\"");
-        std::string lower;
+        std::string kept;
         for (char c : font) {
-            if (c == '\'' || c == '\\' || c == ',' || c == ';') continue;  // would end the CSS name
-            lower += (char)(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            if (!LeftOutOfFontName(c)) kept += c;
         }
-        if (!lower.empty()) {
+        if (!kept.empty()) {
             Char('\'');
-            std::string kept;
-            for (char c : font) {
-                if (c != '\'' && c != '\\' && c != ',' && c != ';') kept += c;
-            }
             Escaped(kept);
             Put("', ");
         }
-        const auto has = [&lower](const char* const* words) {
-            for (; *words; ++words)
-                if (lower.find(*words) != std::string::npos) return true;
-            return false;
-        };
-        // WordPerfect's own names too: Dutch for its Times, Prestige and Letter Gothic typewriters.
-        static const char* const kMono[] = {"courier", "mono", "prestige", "letter gothic", "consol", nullptr};
-        static const char* const kSerif[] = {"times", "roman", "serif", "garamond", "dutch", "century",
-                                             "schoolbook", "bookman", "palatino", "georgia", nullptr};
-        static const char* const kSans[] = {"sans", nullptr};
-        const bool mono = has(kMono);
-        const bool serif = !mono && !has(kSans) && has(kSerif);
-        Put(mono ? "monospace\"" : serif ? "serif\"" : "sans-serif\"");
+        Put(GenericFamily(font));
+        Char('"');
     }
 
     void Text(const DrawObject& o) {
@@ -605,91 +487,7 @@ struct Writer {
         return items;
     }
 
-    // An object whose indices leave their arrays (the model promises none) is left out.
-    bool Valid(const DrawObject& o) const {
-        const Drawing& d = *drawing;
-        if (!InRange(o.pen.first_dash, o.pen.dash_count, d.dashes.size())) return false;
-        if (!InRange(o.brush.first_stop, o.brush.stop_count, d.stops.size())) return false;
-        if (o.kind == OBJECT_PATH) {
-            return InRange(o.first_verb, o.verb_count, d.verbs.size()) &&
-                   InRange(o.first_point, o.point_count, d.points.size());
-        }
-        if (o.kind == OBJECT_TEXT) return o.text < d.texts.size();
-        if (o.kind == OBJECT_BITMAP) return o.bitmap < d.bitmaps.size();
-        return true;
-    }
-
-    double ShorterSide() const {
-        return drawing->page_width < drawing->page_height ? drawing->page_width : drawing->page_height;
-    }
-
-    // The widest pen written, in the coordinates of an object placed at scale: an eighth of the
-    // page's shorter side on the page.
-    double WidestPen(double scale) const { return ShorterSide() / 8 / scale; }
-
-    // The em size a text is written at: the file's, or twelve points when it gives none.
-    double TextSize(const DrawObject& o) const {
-        return o.font_size > 0 && isfinite(o.font_size) ? o.font_size : drawing->units_per_inch / 6;
-    }
-
-    // Whether a text's letters, once placed, stay within the page's shorter side. A render is at
-    // most 32767 pixels a side, so such letters stay under 32768 pixels; FreeType cannot size a
-    // font of 65536 and more, and librsvg aborts the whole process on the error it gets.
-    bool LettersFitThePage(const DrawObject& o) const {
-        const DrawTransform t = ThenApply(o.transform, frames.back());
-        // The longest a unit length gets under t: its matrix's larger singular value.
-        const double sum = t.a * t.a + t.b * t.b + t.c * t.c + t.d * t.d, area = t.a * t.d - t.b * t.c;
-        const double stretch = sqrt((sum + sqrt(fmax(sum * sum - 4 * area * area, 0))) / 2);
-        return TextSize(o) * stretch <= ShorterSide();
-    }
-
-    // Whether every point of the object, its stroke and its rotation about a point taken in
-    // generously (a box around each), lands within kFarPages of the page once placed.
-    bool WithinReach(const DrawObject& o) const {
-        const Drawing& d = *drawing;
-        const DrawTransform t = ThenApply(o.transform, frames.back());
-        // Each way its own: a render is at most 32767 pixels a side, so whatever size a host asks
-        // for (a thin page stretched tall too), what is written stays within 17 times that of
-        // the page, far inside cairo's coordinates (2^23 pixels), past which it loops for minutes.
-        const double far_x = kFarPages * d.page_width, far_y = kFarPages * d.page_height;
-        // The pen as Stroke writes it.
-        const double pad = o.pen.visible && isfinite(o.pen.width) ? fmin(fabs(o.pen.width), WidestPen(Scale(t))) : 0;
-        // A box of half-size r around (x, y), its corners placed on the page.
-        auto box_fits = [&](double x, double y, double r) {
-            for (int corner = 0; corner < 4; ++corner) {
-                const double px = x + (corner & 1 ? r : -r), py = y + (corner & 2 ? r : -r);
-                const DrawPoint q = ApplyTransform(t, DrawPoint{px, py});
-                if (!(q.x >= -far_x && q.x <= d.page_width + far_x && q.y >= -far_y && q.y <= d.page_height + far_y)) {
-                    return false;
-                }
-            }
-            return true;
-        };
-        switch (o.kind) {
-            case OBJECT_PATH:
-                for (uint32_t i = 0; i < o.point_count; ++i) {
-                    const DrawPoint& p = d.points[o.first_point + i];
-                    if (!box_fits(p.x, p.y, pad)) return false;
-                }
-                return true;
-            case OBJECT_ELLIPSE:
-            case OBJECT_ARC: {
-                const double r = (fabs(o.radius_x) > fabs(o.radius_y) ? fabs(o.radius_x) : fabs(o.radius_y)) + pad;
-                return box_fits(o.center.x, o.center.y, r);
-            }
-            case OBJECT_RECTANGLE:
-            case OBJECT_BITMAP:
-                return box_fits(o.corner.x, o.corner.y, pad) && box_fits(o.corner.x + o.width, o.corner.y, pad) &&
-                       box_fits(o.corner.x, o.corner.y + o.height, pad) &&
-                       box_fits(o.corner.x + o.width, o.corner.y + o.height, pad);
-            case OBJECT_TEXT: {
-                // However the font sets it, the string lies within its em size times its length.
-                const double size = TextSize(o);
-                return box_fits(o.anchor.x, o.anchor.y, size * ((double)d.texts[o.text].utf8.size() + 1));
-            }
-            default: return true;
-        }
-    }
+    double TextSize(const DrawObject& o) const { return TextEmSize(*drawing, o); }
 
     // An element's start with its transform (and rotation about a point), fill and stroke.
     void Shape(const char* element, const DrawObject& o, size_t index, double rotation = 0,
@@ -708,7 +506,7 @@ struct Writer {
                 Transform(o.transform);
                 Put(">\n");
                 ++open_groups;
-                scales.push_back(scales.back() * Scale(o.transform));
+                scales.push_back(scales.back() * TransformScale(o.transform));
                 frames.push_back(ThenApply(o.transform, frames.back()));
                 return;
             case OBJECT_GROUP_END:
@@ -784,15 +582,15 @@ struct Writer {
         for (const DrawObject& o : d.objects) budget -= o.kind == OBJECT_GROUP_END;
         for (size_t i = 0; i < d.objects.size(); ++i) {
             const DrawObject& o = d.objects[i];
-            if (!Valid(o)) {
+            if (!ObjectIndicesValid(d, o)) {
                 Warn("object " + std::to_string(i) + " left out: it refers past the drawing's arrays");
                 continue;
             }
-            if (o.kind != OBJECT_GROUP_BEGIN && o.kind != OBJECT_GROUP_END && !WithinReach(o)) {
+            if (o.kind != OBJECT_GROUP_BEGIN && o.kind != OBJECT_GROUP_END && !WithinPageReach(d, o, frames.back())) {
                 ++far_out;
                 continue;
             }
-            if (o.kind == OBJECT_TEXT && !LettersFitThePage(o)) {
+            if (o.kind == OBJECT_TEXT && !LettersFitThePage(d, o, frames.back())) {
                 ++huge_texts;
                 continue;
             }

@@ -22,7 +22,7 @@ fuzzer="$build/bin/${target}_fuzzer"
 [ -x "$fuzzer" ] || { echo "no $fuzzer: build it with scripts/fuzz.sh 0 $target" >&2; exit 2; }
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
-# fontconfig's process-long caches, which drawings with text reach through librsvg, are no leak of ours.
+# fontconfig's process-long caches, which drawings with text reach through cairo, are no leak of ours.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/e2e/lsan.supp:print_suppressions=0}"
 mkdir -p "$campaign/$target" "$campaign/findings/$target" "$campaign/logs" "fuzz/found/$target"
 # The longest input of the target, as the bounded fuzz runs give it.

@@ -20,6 +20,8 @@ dict_of() {
 }
 # The longest input: PNG reading is bounded for files under 1 KiB; WPG inputs reach the wide rows.
 max_len_of() { if [ "$1" = png_in ]; then echo 1024; else echo 70000; fi; }
+# The renderer's target makes a slow or fat render a finding: two seconds and 512 MB an input.
+limits_of() { if [ "$1" = render ]; then echo "-timeout=2 -rss_limit_mb=512"; else echo "-timeout=10 -rss_limit_mb=2048"; fi; }
 if [ "${1:-}" = --dict ]; then dict_of "$2"; exit 0; fi
 if [ "${1:-}" = --max-len ]; then max_len_of "$2"; exit 0; fi
 seconds="${1:-600}"
@@ -49,7 +51,7 @@ cmake --build "$build" -j "${WPG_JOBS:-2}" --target $(printf '%s_fuzzer ' "${tar
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
-# fontconfig's process-long caches, which drawings with text reach through librsvg, are no leak of ours.
+# fontconfig's process-long caches, which drawings with text reach through cairo, are no leak of ours.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tests/e2e/lsan.supp:print_suppressions=0}"
 mkdir -p "$logs"
 pids=()
@@ -58,7 +60,8 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   findings="$build/findings/$target"
   mkdir -p "$corpus" "$findings" "fuzz/found/$target"
-  nice -n 10 "$build/bin/${target}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # shellcheck disable=SC2046
+  nice -n 10 "$build/bin/${target}_fuzzer" -max_total_time="$seconds" $(limits_of "$target") \
     -max_len="$(max_len_of "$target")" -dict="$dict" -artifact_prefix="$findings/" -print_final_stats=1 \
     "$corpus" "fuzz/corpus/$target" "fuzz/found/$target" > "$logs/$target.log" 2>&1 &
   pids+=($!)

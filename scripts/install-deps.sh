@@ -18,9 +18,11 @@ packages=(
   # the hosts: Pillow's plugin (tests, venv install) and the gdk-pixbuf loader (tools, MIME)
   python3 python3-pil python3-pytest python3-venv python3-pip python3-setuptools python3-wheel
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info python3-gi gir1.2-gdkpixbuf-2.0
-  # drawings: librsvg renders them (cairo's headers too); xmllint checks their SVG; rsvg-convert
-  # and libwpg's wpg2svg for the contact sheet and the figures
-  librsvg2-dev libcairo2-dev libxml2-utils librsvg2-bin libwpg-tools
+  # drawings: cairo draws them (its headers, fontconfig's and FreeType's); xmllint checks their
+  # SVG; rsvg-convert judges our renderer against our SVG and, with libwpg's wpg2svg, makes the
+  # contact sheet and the figures; poppler's and Ghostscript's renders judge our PDF, PS and EPS
+  libcairo2-dev libfontconfig-dev libfreetype-dev libxml2-utils librsvg2-bin libwpg-tools
+  poppler-utils ghostscript
   # the WebAssembly build, its npm package and its browser test (scripts/stages/80-web.sh)
   emscripten nodejs chromium
   # wpg extract: OLE compound files (presentations) read through libgsf

@@ -36,7 +36,7 @@
 #include "wpgfilter/result_codes.h"
 #include "platform/host/pixel_limit.h"
 #include "hosts/gdk-pixbuf/pixbuf_drawing.h"
-#include "hosts/gdk-pixbuf/row_scaler.h"
+#include "platform/host/row_scaler.h"
 #include "hosts/gdk-pixbuf/wpg_modules.h"
 #include "hosts/gdk-pixbuf/wpg_pixbuf_saver.h"
 #include "platform/host/result_words.h"

@@ -16,7 +16,10 @@
  *   the install's library folder); without them the bitmaps are left out with a warning.
  * - Renders are bounded by the pixel limit every host shares: 268435456 pixels (16384 x
  *   16384), which the WPG_MAX_PIXELS variable changes (0: only cairo's 32767 a side), read at
- *   each call; placed bitmaps are bounded by it too. librsvg is loaded on the first render.
+ *   each call; placed bitmaps are bounded by it too, and decoded at the size they are drawn.
+ * - Renders are priced from the drawing before they start: past WPG_MAX_RENDER_COST (decimal
+ *   digits, read at each call; default 2000000000, about two seconds; 0: none) a render is
+ *   WPGDRAW_TOO_LARGE. The drawing is drawn with cairo, loaded on the first render.
  * - No call aborts or lets an exception out; a failed allocation is WPGDRAW_NO_MEMORY.
  */
 #ifndef WPGDRAW_WPGDRAW_H
@@ -43,7 +46,7 @@ typedef enum wpgdraw_status {
     WPGDRAW_NOT_WPG = 1,       /* no WPG file of version 1 or 2 */
     WPGDRAW_RASTER = 2,        /* bitmaps alone, or a refused drawing's first bitmap: the modules' */
     WPGDRAW_DAMAGED = 3,       /* nothing drawable before its damage, and no bitmap */
-    WPGDRAW_TOO_LARGE = 4,     /* a render past the pixel limit or cairo's 32767 a side */
+    WPGDRAW_TOO_LARGE = 4,     /* a render past the pixel limit, cairo's 32767 a side or the budget */
     WPGDRAW_NO_MEMORY = 5,
     WPGDRAW_WRITE_FAILED = 6,  /* the caller's write function said no, or its buffer is short */
     WPGDRAW_RENDER_FAILED = 7, /* librsvg could not be loaded or could not render the SVG */

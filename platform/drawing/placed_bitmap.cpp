@@ -10,7 +10,6 @@
 #include "hosts/wpg/image/png_out.h"
 #include "hosts/wpg/io/buffered_writer.h"
 #include "platform/drawing/rgb_bitmap.h"
-#include "platform/host/display_colors.h"
 #include "platform/host/host_bitmap.h"
 #include "platform/host/pixel_limit.h"
 #include "platform/host/result_words.h"
@@ -24,19 +23,19 @@ namespace {
 struct BitmapJob {
     HostBitmap target;
     PngOutput png;
-    BufferedWriter* writer = nullptr;  // PNG rows go to it, unless pixels is set
-    RgbBitmap* pixels = nullptr;       // rows expanded to straight RGB through the colors
+    BufferedWriter* writer = nullptr;  // PNG bytes, or else rows to sink
+    const PlacedRows* sink = nullptr;
     uint8_t colors[256][3];
+    std::vector<uint8_t> rgb;          // one row for sink, had at the start
     int32_t width = 0, height = 0, depth = 0, rows = 0;
     bool started = false;
     std::string failure;
 };
 
-// The module's colors, or grays when the file defines none.
-bool StartPng(BitmapJob* job) {
-    static_assert(sizeof(uint8_t[256][3]) == 768, "a color map of 256 entries");
-    uint8_t colors[256][3];
-    memset(colors, 0, sizeof colors);
+// The module's colors, or grays when the file defines none; how many.
+int32_t TakeColors(BitmapJob* job) {
+    uint8_t (*colors)[3] = job->colors;
+    memset(colors, 0, sizeof job->colors);
     int32_t count = job->target.descriptor.ColorCount;
     if (count > 256) count = 256;
     for (int32_t i = 0; i < count; ++i) {
@@ -48,6 +47,38 @@ bool StartPng(BitmapJob* job) {
         count = 1 << job->depth;
         for (int32_t i = 0; i < count; ++i) colors[i][0] = colors[i][1] = colors[i][2] = (uint8_t)(i * 255 / (count - 1));
     }
+    return count;
+}
+
+bool StartRows(BitmapJob* job) {
+    TakeColors(job);
+    if (job->depth != 1 && job->depth != 4 && job->depth != 8) {
+        job->failure = "a placed bitmap of " + std::to_string(job->depth) + " bits per pixel";
+        return false;
+    }
+    job->rgb.resize((size_t)job->width * 3);
+    if (!job->sink->start(job->sink->context, job->width, job->height)) {
+        job->failure = "out of memory for the bitmap";
+        return false;
+    }
+    return true;
+}
+
+// A packed row of indices, high bits first, as RGB through the colors.
+bool SinkRow(BitmapJob* job, const uint8_t* row) {
+    const int depth = job->depth;
+    uint8_t* to = job->rgb.data();
+    for (int32_t x = 0; x < job->width; ++x) {
+        const size_t bit = (size_t)x * depth;
+        const uint32_t index = (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+        memcpy(to + (size_t)x * 3, job->colors[index], 3);
+    }
+    return job->sink->row(job->sink->context, to);
+}
+
+bool StartPng(BitmapJob* job) {
+    const int32_t count = TakeColors(job);
+    const uint8_t (*colors)[3] = job->colors;
     PngPicture picture;
     picture.width = job->width;
     picture.height = job->height;
@@ -63,34 +94,17 @@ bool StartPng(BitmapJob* job) {
     return true;
 }
 
-// The module's colors (or grays) and room for every pixel, straight RGB.
-void StartPixels(BitmapJob* job) {
-    bool grays;
-    TakeDisplayColors(job->target, job->depth, job->colors, &grays);
-    RgbBitmap* bitmap = job->pixels;
-    bitmap->width = job->width;
-    bitmap->height = job->height;
-    bitmap->x_dpi = job->target.descriptor.XResolution;
-    bitmap->y_dpi = job->target.descriptor.YResolution;
-    bitmap->pixels.assign((size_t)job->width * job->height * 3, 0);
-}
-
 int32_t WPG_CALL TakeBitmapRow(HostValue context, BitmapDescriptor*, const uint8_t* row, int32_t,
                                int32_t row_index, int32_t, HostValue) {
     BitmapJob* job = (BitmapJob*)context;
     try {
         if (!job->started) {
-            if (job->pixels != nullptr) {
-                StartPixels(job);
-            } else if (!StartPng(job)) {
-                return STOP_FORMAT;
-            }
+            if (!(job->sink != nullptr ? StartRows(job) : StartPng(job))) return STOP_FORMAT;
             job->started = true;
         }
         if (row_index != job->rows || row_index >= job->height) return 1;
-        if (job->pixels != nullptr) {
-            uint8_t* to = job->pixels->pixels.data() + (size_t)row_index * job->width * 3;
-            for (int32_t x = 0; x < job->width; ++x) memcpy(to + (size_t)x * 3, job->colors[HostGetPixel(row, job->depth, x)], 3);
+        if (job->sink != nullptr) {
+            if (!SinkRow(job, row)) return STOP_WRITE_FAILED;
         } else if (!job->png.Row(row)) {
             job->failure = "PNG writer: " + job->png.error();
             return STOP_WRITE_FAILED;
@@ -144,6 +158,75 @@ const Module* QueryMemoryFile(const ModuleList* modules, const std::string& name
     return accepted;
 }
 
+}  // namespace
+
+namespace {
+
+// The file through the first module that takes it, into job (its writer or its sink); false with
+// *why.
+bool LoadPlaced(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels, BitmapJob* job,
+                std::string* why) {
+    if (file.size() >= ((size_t)1 << 31)) return *why = "the bitmap is larger than 2 GB", false;
+    MemoryFile memory(file);
+    if (!memory.added) return *why = "out of memory", false;
+    FileInfoRecord info;
+    const Module* module = QueryMemoryFile(modules, memory.name, &info, why);
+    if (module == nullptr) return false;
+    if (info.Width <= 0 || info.Height <= 0) return *why = "the bitmap has no pixels", false;
+    if (!WithinPixelLimit(max_pixels, (uint64_t)info.Width, (uint64_t)info.Height, why)) return false;
+    job->width = info.Width;
+    job->height = info.Height;
+    job->depth = info.BitsPerPixel;
+    RowsLoadTarget(&job->target, info);
+    LoadRequest request = RowsLoadRequest(memory.name.c_str(), &job->target.descriptor, TakeBitmapRow, job, 1 << 16);
+    const int32_t result = module->load(&request);
+    const bool ok = result == RESULT_SUCCESS && job->started && job->rows == job->height;
+    if (!ok) {
+        *why = !job->failure.empty() ? job->failure
+               : result != RESULT_SUCCESS
+                   ? DescribeLoadResult(result, job->target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST, job->depth) +
+                         " (result " + std::to_string(result) + ")"
+                   : "the bitmap delivered " + std::to_string(job->rows) + " of " + std::to_string(job->height) + " rows";
+    }
+    return ok;
+}
+
+}  // namespace
+
+namespace {
+
+// A 24-bit bitmap's rows, which the modules' palette rows cannot carry, handed to a PlacedRows.
+struct RgbRowsToSink {
+    const PlacedRows* rows;
+    const RgbBitmapSize* found;
+    bool started = false;
+};
+
+bool TakeRgbRow(void* context, uint32_t, const uint8_t* row) {
+    RgbRowsToSink* to = (RgbRowsToSink*)context;
+    if (!to->started) {
+        to->started = true;
+        if (!to->rows->start(to->rows->context, (int32_t)to->found->width, (int32_t)to->found->height)) return false;
+    }
+    return to->rows->row(to->rows->context, row);
+}
+
+// Collects rows into an RgbBitmap, for PlacedBitmapPixels.
+bool StartPixels(void* context, int32_t width, int32_t height) {
+    RgbBitmap* bitmap = (RgbBitmap*)context;
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->pixels.clear();
+    bitmap->pixels.reserve((size_t)width * height * 3);
+    return true;
+}
+
+bool KeepPixelRow(void* context, const uint8_t* rgb) {
+    RgbBitmap* bitmap = (RgbBitmap*)context;
+    bitmap->pixels.insert(bitmap->pixels.end(), rgb, rgb + (size_t)bitmap->width * 3);
+    return true;
+}
+
 bool RgbPlacedBitmapPng(const std::vector<uint8_t>& file, uint64_t max_pixels, std::string* png, std::string* why) {
     const int fd = memfd_create("wpg-placed-bitmap", MFD_CLOEXEC);
     if (fd < 0) return *why = "cannot make a memory file for its PNG", false;
@@ -166,35 +249,28 @@ bool RgbPlacedBitmapPng(const std::vector<uint8_t>& file, uint64_t max_pixels, s
 
 }  // namespace
 
-namespace {
-
-// Loads the file's bitmap through the first module that takes it into job (its writer or pixels
-// set); false with *why in one line.
-bool LoadPlacedBitmap(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
-                      BitmapJob* job, std::string* why) {
-    MemoryFile memory(file);
-    if (!memory.added) return *why = "out of memory", false;
-    FileInfoRecord info;
-    const Module* module = QueryMemoryFile(modules, memory.name, &info, why);
-    if (module == nullptr) return false;
-    if (info.Width <= 0 || info.Height <= 0) return *why = "the bitmap has no pixels", false;
-    if (!WithinPixelLimit(max_pixels, (uint64_t)info.Width, (uint64_t)info.Height, why)) return false;
-    job->width = info.Width;
-    job->height = info.Height;
-    job->depth = info.BitsPerPixel;
-    RowsLoadTarget(&job->target, info);
-    LoadRequest request = RowsLoadRequest(memory.name.c_str(), &job->target.descriptor, TakeBitmapRow, job, 1 << 16);
-    const int32_t result = module->load(&request);
-    if (result == RESULT_SUCCESS && job->started && job->rows == job->height) return true;
-    *why = !job->failure.empty() ? job->failure
-           : result != RESULT_SUCCESS
-               ? DescribeLoadResult(result, job->target.descriptor.RowLayout == ROW_LAYOUT_TOP_FIRST, job->depth) +
-                     " (result " + std::to_string(result) + ")"
-               : "the bitmap delivered " + std::to_string(job->rows) + " of " + std::to_string(job->height) + " rows";
-    return false;
+bool PlacedBitmapRows(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                      const PlacedRows& rows, std::string* why) {
+    if (file.size() >= ((size_t)1 << 31)) return *why = "the bitmap is larger than 2 GB", false;
+    if (HoldsRgbBitmap(file.data(), file.size())) {
+        RgbBitmapSize found;
+        RgbRowsToSink to{&rows, &found};
+        return DecodeRgbRows(file.data(), file.size(), max_pixels, &found, TakeRgbRow, &to, why);
+    }
+    BitmapJob job;
+    job.sink = &rows;
+    return LoadPlaced(modules, file, max_pixels, &job, why);
 }
 
-}  // namespace
+bool PlacedBitmapPixels(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                        RgbBitmap* bitmap, std::string* why) {
+    if (file.size() >= ((size_t)1 << 31)) return *why = "the bitmap is larger than 2 GB", false;
+    if (HoldsRgbBitmap(file.data(), file.size())) return DecodeRgbBitmap(file.data(), file.size(), max_pixels, bitmap, why);
+    const PlacedRows rows{StartPixels, KeepPixelRow, bitmap};
+    if (PlacedBitmapRows(modules, file, max_pixels, rows, why)) return true;
+    bitmap->pixels.clear();
+    return false;
+}
 
 bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
                      std::string* png, std::string* why) {
@@ -208,12 +284,11 @@ bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file
         BufferedWriter writer(fd);
         BitmapJob job;
         job.writer = &writer;
-        ok = LoadPlacedBitmap(modules, file, max_pixels, &job, why);
-        if (ok && !(job.png.End() && writer.Flush())) {
-            ok = false;
-            *why = !job.png.error().empty() ? "PNG writer: " + job.png.error() : "cannot write its PNG";
+        ok = LoadPlaced(modules, file, max_pixels, &job, why) && job.png.End() && writer.Flush();
+        if (!ok) {
+            writer.Wait();
+            if (why->empty()) *why = "PNG writer: " + job.png.error();
         }
-        if (!ok) writer.Wait();
     }
     if (ok && !ReadBack(fd, png)) {
         ok = false;
@@ -221,15 +296,4 @@ bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file
     }
     close(fd);
     return ok;
-}
-
-bool PlacedBitmapPixels(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
-                        RgbBitmap* bitmap, std::string* why) {
-    if (file.size() >= ((size_t)1 << 31)) return *why = "the bitmap is larger than 2 GB", false;
-    if (HoldsRgbBitmap(file.data(), file.size())) return DecodeRgbBitmap(file.data(), file.size(), max_pixels, bitmap, why);
-    BitmapJob job;
-    job.pixels = bitmap;
-    if (LoadPlacedBitmap(modules, file, max_pixels, &job, why)) return true;
-    bitmap->pixels.clear();
-    return false;
 }

@@ -32,5 +32,14 @@ bool PlacedBitmapPng(const ModuleList* modules, const std::vector<uint8_t>& file
 // colors, or grays when the file has none), for a renderer that draws pixels, not PNG.
 bool PlacedBitmapPixels(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
                         RgbBitmap* bitmap, std::string* why);
+// The same decode as rows: start(width, height) once, then each row top first as width x 3 bytes
+// of RGB (the file's colors applied); either returning false stops it.
+struct PlacedRows {
+    bool (*start)(void* context, int32_t width, int32_t height);
+    bool (*row)(void* context, const uint8_t* rgb);
+    void* context;
+};
+bool PlacedBitmapRows(const ModuleList* modules, const std::vector<uint8_t>& file, uint64_t max_pixels,
+                      const PlacedRows& rows, std::string* why);
 
 #endif

@@ -15,7 +15,9 @@
 #include "platform/drawing/drawing_svg.h"
 #include "platform/drawing/library_modules.h"
 #include "platform/drawing/rgb_bitmap.h"
-#include "platform/drawing/svg_render.h"
+#include "platform/drawing/cairo_render.h"
+#include "platform/drawing/placed_bitmap_surface.h"
+#include "platform/drawing/render_cost.h"
 #include "platform/host/pixel_limit.h"
 #include "platform/host/rows_span.h"
 
@@ -23,6 +25,7 @@ struct wpgdraw_drawing {
     Drawing drawing;
     std::string svg;
     std::vector<std::string> warnings;  // the reader's, then the SVG's
+    std::vector<uint8_t> bytes;         // the file, for the placed bitmaps of each render
     size_t objects = 0;
 };
 
@@ -70,6 +73,7 @@ wpgdraw_status Open(const uint8_t* bytes, size_t size, wpgdraw_drawing** out, st
     d->warnings = d->drawing.warnings;
     if (!DrawingSvg(source, d->drawing, &d->svg, &d->warnings, why)) return WPGDRAW_DAMAGED;
     d->objects = DrawnObjectCount(d->drawing);
+    d->bytes.assign(bytes, bytes + size);
     *out = d.release();
     return WPGDRAW_OK;
 }
@@ -91,7 +95,7 @@ const char* wpgdraw_status_text(wpgdraw_status status) {
         case WPGDRAW_NOT_WPG: return "not a WPG file";
         case WPGDRAW_RASTER: return "a raster image, not a drawing";
         case WPGDRAW_DAMAGED: return "a damaged drawing";
-        case WPGDRAW_TOO_LARGE: return "past the pixel limit";
+        case WPGDRAW_TOO_LARGE: return "past the pixel limit or the render budget";
         case WPGDRAW_NO_MEMORY: return "out of memory";
         case WPGDRAW_WRITE_FAILED: return "the write failed";
         case WPGDRAW_RENDER_FAILED: return "the render failed";
@@ -190,13 +194,30 @@ wpgdraw_status wpgdraw_render_rgba(const wpgdraw_drawing* drawing, uint32_t widt
     size_t span = 0;
     if (!RowsSpan(height, stride, (uint64_t)width * 4, &span)) return WPGDRAW_BAD_ARGUMENT;
     try {
+        // Past the render budget (WPG_MAX_RENDER_COST) as past the pixel limit: too large.
+        std::string refusal;
+        if (!WithinRenderBudget(EstimateRenderCost(drawing->drawing, width, height), EnvironmentMaxRenderCost(),
+                                "WPG_MAX_RENDER_COST", &refusal)) {
+            return WPGDRAW_TOO_LARGE;
+        }
         RenderSize size;
         size.width = (int32_t)width;
         size.height = (int32_t)height;
-        SvgRender render;
+        PlacedBitmapSource source;
+        source.modules = LibraryModules();
+        source.bytes = drawing->bytes.data();
+        source.size = drawing->bytes.size();
+        source.max_pixels = EnvironmentMaxPixels();
+        CairoRaster render;
         std::string why;
-        if (!render.Render(drawing->svg, drawing->drawing, size, &why)) return WPGDRAW_RENDER_FAILED;
-        for (uint32_t y = 0; y < height; ++y) render.RowRgba((int32_t)y, rgba + (size_t)y * stride);
+        if (!render.Render(PlacedBitmapDrawSource(source, drawing->drawing), size, nullptr, &why)) {
+            return why.compare(0, 13, "out of memory") == 0 ? WPGDRAW_NO_MEMORY : WPGDRAW_RENDER_FAILED;
+        }
+        for (uint32_t y = 0; y < height; ++y) {
+            if (!render.RowRgba((int32_t)y, rgba + (size_t)y * stride)) {
+                return render.failure().compare(0, 13, "out of memory") == 0 ? WPGDRAW_NO_MEMORY : WPGDRAW_RENDER_FAILED;
+            }
+        }
         return WPGDRAW_OK;
     } catch (...) {
         return WPGDRAW_NO_MEMORY;

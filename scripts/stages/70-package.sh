@@ -35,9 +35,9 @@ if lintian --fail-on error "$package" > /dev/null 2>&1; then :; else fail "linti
 # Built with Debian's hardening flags: fortified functions and bind now in every binary.
 hardening=$(lintian --tag-display-limit 0 "$package" 2>&1 | grep -E "hardening-no-(fortify-functions|bindnow)" || true)
 [ -z "$hardening" ] || fail "lintian: $hardening"
-# librsvg and cairo are opened at run time: the package names them itself.
+# cairo and fontconfig are opened at run time: the package names them itself.
 depends=$(dpkg-deb -f "$package" Depends)
-for library in librsvg2-2 libcairo2; do
+for library in libcairo2 libfontconfig1; do
   grep -qE "(^|, )$library( |,|$)" <<< "$depends" || fail "Depends lacks $library: $depends"
 done
 

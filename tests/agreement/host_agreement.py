@@ -106,8 +106,14 @@ def c_api_verdict(draw, data):
         return NO_DRAWING
     width, height = ctypes.c_uint32(), ctypes.c_uint32()
     sized = draw.wpgdraw_size_at_dpi(handle, ctypes.c_double(96), ctypes.byref(width), ctypes.byref(height))
+    rendered = sized
+    if sized == 0:
+        # The hosts render the page, so a render the budget refuses is a refusal here too.
+        stride = width.value * 4
+        pixels = ctypes.create_string_buffer(stride * height.value)
+        rendered = draw.wpgdraw_render_rgba(handle, width.value, height.value, pixels, stride)
     draw.wpgdraw_free(handle)
-    return ("drawing", width.value, height.value) if sized == 0 else REFUSED
+    return ("drawing", width.value, height.value) if rendered == 0 else REFUSED
 
 
 def agree(verdicts):
@@ -146,6 +152,8 @@ def main():
     draw.wpgdraw_size_at_dpi.argtypes = [ctypes.c_void_p, ctypes.c_double, ctypes.POINTER(ctypes.c_uint32),
                                          ctypes.POINTER(ctypes.c_uint32)]
     draw.wpgdraw_free.argtypes = [ctypes.c_void_p]
+    draw.wpgdraw_render_rgba.argtypes = [ctypes.c_void_p, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_char_p,
+                                         ctypes.c_size_t]
     draw.wpgdraw_rgb_bitmap_info.argtypes = [ctypes.c_char_p, ctypes.c_size_t] + [ctypes.POINTER(ctypes.c_uint32)] * 4 + \
         [ctypes.c_char_p, ctypes.c_size_t]
 

@@ -94,7 +94,7 @@ expect_in err.txt "--dpi needs a resolution from 1 to 9600"
 run 2 "$WPG" decode "$shrike" --background nocolor
 expect_in err.txt "--background takes"
 run 1 "$WPG" decode "$shrike" -o gray.pgm
-expect_in err.txt "wpg: $shrike: a drawing renders in color: wpg writes it as SVG, PNG or PPM"
+expect_in err.txt "wpg: $shrike: a drawing renders in color: wpg writes it as SVG, PNG, PPM, PDF, PS or EPS"
 # A raster file as SVG: a page of its bitmap alone, holding the very PNG that wpg decode writes
 # of it: WPG 1 bitmaps (at 75 and 300 dpi) at their size at their resolution, MED6's WPG 2
 # photograph over the 8.89 x 6.67 inches its file places it on; and a file whose header names

@@ -495,6 +495,35 @@ int MakeOverlong(const std::string& type, uint32_t width, uint32_t height, uint3
 
 }  // namespace
 
+// Whether two renders agree within antialiasing: a pixel of A counts as different when no pixel
+// of B within one pixel of it is within 48 of it on every channel (an edge a pixel over, or
+// shaded otherwise, passes); prints the share of different pixels and passes at most share.
+int Near(const char* a_path, const char* b_path, double share) {
+    int aw, ah, bw, bh;
+    std::vector<uint8_t> a, b;
+    if (!ReadRgb(a_path, &aw, &ah, &a) || !ReadRgb(b_path, &bw, &bh, &b)) return fprintf(stderr, "cannot read\n"), 2;
+    if (aw != bw || ah != bh) return fprintf(stderr, "%dx%d against %dx%d\n", aw, ah, bw, bh), 1;
+    uint64_t different = 0;
+    for (int y = 0; y < ah; ++y) {
+        for (int x = 0; x < aw; ++x) {
+            const uint8_t* p = &a[((size_t)y * aw + x) * 3];
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy) {
+                for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                    const int qx = x + dx, qy = y + dy;
+                    if (qx < 0 || qy < 0 || qx >= aw || qy >= ah) continue;
+                    const uint8_t* q = &b[((size_t)qy * aw + qx) * 3];
+                    matched = abs(p[0] - q[0]) <= 48 && abs(p[1] - q[1]) <= 48 && abs(p[2] - q[2]) <= 48;
+                }
+            }
+            different += !matched;
+        }
+    }
+    const double found = (double)different / ((double)aw * ah);
+    printf("%.5f\n", found);
+    return found <= share ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "make" && argc >= 6) {
@@ -502,6 +531,7 @@ int main(int argc, char** argv) {
                     argc > 7 && std::string(argv[7]) == "interlace");
     }
     if (command == "same" && argc == 4) return Same(argv[2], argv[3]);
+    if (command == "near" && argc == 5) return Near(argv[2], argv[3], atof(argv[4]));
     if (command == "describe" && argc == 3) return Describe(argv[2]);
     if (command == "cut" && argc == 4) return truncate(argv[2], atol(argv[3])) == 0 ? 0 : 2;
     if (command == "wpg" && argc == 6) {
@@ -516,7 +546,7 @@ int main(int argc, char** argv) {
                             argc > 7 && std::string(argv[7]) == "interlace");
     }
     if (command == "png-size" && argc == 5) return SetPngSize(argv[2], (uint32_t)atol(argv[3]), (uint32_t)atol(argv[4]));
-    fprintf(stderr, "usage: e2e_helper make KIND W H OUT [DPI] [interlace] | same A B | describe A | cut F N |\n"
+    fprintf(stderr, "usage: e2e_helper make KIND W H OUT [DPI] [interlace] | same A B | near A B SHARE | describe A | cut F N |\n"
                     "                  wpg W H DEPTH OUT | png-size F W H |\n"
                     "                  palette BITS ENTRIES SET USED W H OUT [interlace] |\n"
                     "                  overlong gray|rgb|pal W H MIB OUT [interlace]\n");

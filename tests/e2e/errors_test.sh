@@ -118,7 +118,7 @@ poster4.wpg and poster4.wpg would both write|decode poster4.wpg poster4.wpg
 . is a folder (-r takes the files under it)|decode .
 standard input needs -o FILE or -o - to name its output|decode -
 --depth takes 1, 4 or 8|encode --depth 2 pal.png
---format takes png, ppm, pgm, pbm or svg|decode --format gif poster4.wpg
+--format takes png, ppm, pgm, pbm, svg, pdf, ps or eps|decode --format gif poster4.wpg
 -j needs a number of files from 1 to 256|decode -j 0 poster4.wpg
 several inputs need -o to name an existing folder|decode poster4.wpg lineart1.wpg -o one.png
 encode writes files only; -o - is for decode|encode pal.png -o -

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Pillow's open and render of a WPG drawing through pillow_wpg: the best of RUNS in one process
-# (after a warm-up that loads librsvg), and the peak resident memory a separate process reaches,
+# (after a warm-up that loads cairo), and the peak resident memory a separate process reaches,
 # for a full render at 96 dpi, a 128 px thumbnail (rendered at that size) and a full render
 # shrunk to 128 px. Default input: the largest shared drawing.
 #   hosts/pillow/bench/drawing.sh BUILD [FILE...]

@@ -178,7 +178,14 @@ class WpgImageFile(ImageFile.ImageFile):
         self.info["wpg_bitmaps"] = drawing.bitmaps
         if drawing.warnings:
             self.info["wpg_warnings"] = drawing.warnings
-        self._render_at(drawing.size_at_dpi(_drawing.NOMINAL_DPI), _drawing.NOMINAL_DPI)
+        size = drawing.size_at_dpi(_drawing.NOMINAL_DPI)
+        # Past twice Pillow's own limit its open would raise DecompressionBombError, which is no
+        # OSError: the refusal is said here, as every other one is.
+        limit = Image.MAX_IMAGE_PIXELS
+        if limit and size[0] * size[1] > 2 * limit:
+            raise OSError(f"the page of {size[0]} x {size[1]} pixels at {_drawing.NOMINAL_DPI} dpi is past "
+                          f"twice Image.MAX_IMAGE_PIXELS ({limit})")
+        self._render_at(size, _drawing.NOMINAL_DPI)
         return True
 
     def _open_rgb_bitmap(self):

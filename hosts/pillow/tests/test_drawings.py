@@ -265,3 +265,18 @@ def test_parser_agrees_with_open_load_at_every_cut():
         for index, cut in enumerate(range(16, len(data), step)):
             piece = cut if index % 2 == 0 else 1000  # all at once, and as a stream
             assert parser_close(data[:cut], piece) == open_load(data[:cut]), (os.path.basename(path), cut, piece)
+
+
+# A WPG 2 page of 16384 x 16384 pixels at 96 dpi with one filled rectangle over it (67 bytes).
+HUGE_PAGE = bytes.fromhex("ff5750431000000001160200000000000401001760006000000000000000400040000000000040004000"
+                          "000418001020e0010000000000004000400000000004020000")
+
+
+def test_a_page_past_pillows_limit_is_an_oserror(monkeypatch):
+    # Pillow's own DecompressionBombError is no OSError: the plugin refuses first, in its words.
+    monkeypatch.setattr(Image, "MAX_IMAGE_PIXELS", 89478485)
+    with pytest.raises(OSError, match="twice Image.MAX_IMAGE_PIXELS"):
+        Image.open(io.BytesIO(HUGE_PAGE))
+    monkeypatch.setattr(Image, "MAX_IMAGE_PIXELS", None)
+    with Image.open(io.BytesIO(HUGE_PAGE)) as im:
+        assert im.size == (16384, 16384)

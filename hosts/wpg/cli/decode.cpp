@@ -23,6 +23,7 @@
 #include "hosts/wpg/cli/output_plan.h"
 #include "hosts/wpg/cli/paths.h"
 #include "hosts/wpg/cli/raster_scale.h"
+#include "hosts/wpg/image/document_page_output.h"
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/cli/report.h"
 #include "hosts/wpg/cli/rgb_decode.h"
@@ -53,6 +54,7 @@ struct DecodeJob {
     bool started = false;
     std::string failure;     // why our callback stopped the load
     std::unique_ptr<ImageOutput> output;
+    CairoDocument* document = nullptr;  // the document of several inputs the image is a page of
     int threads = 1;         // compressing the output
     bool gray_warning = false;  // no color map: the pixels are shown as grays
     uint8_t colors[256][3];  // red, green, blue of every index the rows can hold
@@ -89,7 +91,7 @@ bool StartOutput(DecodeJob* job) {
         picture.y_dpi = (int32_t)((int64_t)picture.y_dpi * picture.height / job->height);
     }
     picture.threads = job->threads;
-    job->output = job->format->make();
+    job->output = job->document != nullptr ? MakeDocumentPageOutput(job->document) : job->format->make();
     if (!job->output->Start(job->writer, picture)) {
         job->failure = OutputFailure(*job);
         return false;
@@ -129,6 +131,7 @@ struct DecodeBatch {
     std::vector<std::string> outputs;
     std::vector<const OutputFormat*> formats;
     int threads_per_file = 1;
+    CairoDocument* document = nullptr;  // several inputs, one document: each adds its page
 };
 
 // The module's row callback: nothing may unwind through the module's frames, so a failed
@@ -167,6 +170,13 @@ bool RefusedSvg(const std::string& input, const OutputFormat& format) {
     return true;
 }
 
+// A drawing's page: one page of the document being written, or an output of its own.
+bool DecodePage(DecodeBatch* batch, size_t index, const DrawingFile& drawing) {
+    const std::string& input = batch->options->inputs[index];
+    if (batch->document != nullptr) return AddDrawingPage(DrawingHow(*batch), input, drawing, batch->document);
+    return DecodeDrawing(DrawingHow(*batch), input, drawing, batch->outputs[index], *batch->formats[index]);
+}
+
 bool DecodeFile(DecodeBatch* batch, size_t index) {
     const std::string& input = batch->options->inputs[index];
     const std::string& output = batch->outputs[index];
@@ -177,13 +187,13 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         if (is_drawing) {
             RecordFacts(drawing.drawing().version, "drawing", DrawingWidthInches(drawing.drawing()),
                         DrawingHeightInches(drawing.drawing()));
+            return DecodePage(batch, index, drawing);
         }
-        if (is_drawing) return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
         if (RefusedDrawing(input, drawing)) return false;
         // As SVG, a picture of bitmaps alone is a page of just its bitmaps, at their placement's size.
         if (batch->formats[index]->make == nullptr && drawing.read() && !drawing.drawing().bitmaps.empty()) {
             FitPageToBitmaps(drawing.mutable_drawing());
-            return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+            return DecodePage(batch, index, drawing);
         }
     }
     if (drawing.read() && HoldsNothingDrawable(drawing.drawing())) {
@@ -195,10 +205,14 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
         RgbBitmapSize found;
         const bool sized = FindRgbBitmap(drawing.bytes(), drawing.size(), &found);
         if (sized) RecordFacts(2, "raster", found.width, found.height);
-        if (!batch->options->drawing.bitmap && batch->formats[index]->make == nullptr && sized &&
+        const DrawingForm form = batch->formats[index]->drawing;
+        const bool page_format = batch->formats[index]->make == nullptr || form == DRAWING_PDF || form == DRAWING_PS ||
+                                 form == DRAWING_EPS;
+        // As SVG, PDF or PostScript the bitmap is a page of its own, drawn through the renderer.
+        if (!batch->options->drawing.bitmap && page_format && sized &&
             BitmapAlonePage(drawing.bytes(), drawing.size(), (int32_t)found.width, (int32_t)found.height,
                             (int32_t)found.x_dpi, (int32_t)found.y_dpi, drawing.mutable_drawing())) {
-            return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+            return DecodePage(batch, index, drawing);
         }
         if (RefusedSvg(input, *batch->formats[index])) return false;
         RgbDecode how;
@@ -219,7 +233,7 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     if (!batch->options->drawing.bitmap && batch->formats[index]->make == nullptr && drawing.bytes() != nullptr &&
         BitmapAlonePage(drawing.bytes(), drawing.size(), info.Width, info.Height, info.XResolution, info.YResolution,
                         drawing.mutable_drawing())) {
-        return DecodeDrawing(DrawingHow(*batch), input, drawing, output, *batch->formats[index]);
+        return DecodePage(batch, index, drawing);
     }
     if (RefusedSvg(input, *batch->formats[index])) return false;
     if (info.Width <= 0 || info.Height <= 0) {
@@ -252,9 +266,12 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     job.depth = info.BitsPerPixel;
     RowsLoadTarget(&job.target, info);
 
+    job.document = batch->document;
     SafeOutput temporary;
     int fd = STDOUT_FILENO;
-    if (output != "-") {
+    // A page of a document writes nothing of its own: the document's writer does, at its end.
+    const bool own_output = output != "-" && job.document == nullptr;
+    if (own_output) {
         if (!temporary.Create(output, WRITE_STREAM, &failure)) {
             ReportFailure(input, failure);
             return false;
@@ -278,7 +295,7 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     }
     // Under --strict the warning comes before the commit it refuses.
     if (ok && job.gray_warning && StrictMode()) ReportWarning(input, "the file has no color map; its pixels are shown as grays");
-    if (ok && output != "-" && !CommitOutput(&temporary, output, &failure)) ok = false;
+    if (ok && own_output && !CommitOutput(&temporary, output, &failure)) ok = false;
     if (!ok) {
         writer.Wait();  // the temporary is closed only when no write to it is in flight
         temporary.Abandon();
@@ -317,6 +334,48 @@ int ThreadsPerFile(const BatchOptions& options) {
     return threads;
 }
 
+bool WriteToWriter(void* context, const uint8_t* bytes, size_t size) {
+    return ((BufferedWriter*)context)->Write(bytes, size);
+}
+
+// Several inputs to one PDF or PostScript file: a page each, in the order given, one at a time.
+// Inputs that fail are said and left out; the document is written when any page was had.
+int DecodeToDocument(DecodeBatch* batch, DocumentKind kind) {
+    const BatchOptions& options = *batch->options;
+    std::string why;
+    SafeOutput temporary;
+    if (!temporary.Create(options.output, WRITE_STREAM, &why)) {
+        ReportFailure(options.output, why);
+        return 1;
+    }
+    BufferedWriter writer(temporary.fd());
+    CairoDocument document;
+    bool ok = document.Start(kind, WriteToWriter, &writer, &why);
+    size_t failures = 0;
+    if (ok) {
+        batch->document = &document;
+        BatchOptions one_at_a_time = options;
+        one_at_a_time.jobs = 1;
+        failures = RunBatch(one_at_a_time, nullptr, DecodeOne, batch).failures;
+        // An interrupted document is no document: nothing is left under its name.
+        ok = failures < options.inputs.size() && !InterruptRequested() && document.Finish(&why);
+        if (failures == options.inputs.size()) why = "no input made a page";
+        if (InterruptRequested()) why = "interrupted";
+    }
+    if (ok && !writer.Flush()) {
+        ok = false;
+        why = WriterFailure(writer);
+    }
+    if (ok && !CommitOutput(&temporary, options.output, &why)) ok = false;
+    if (!ok) {
+        writer.Wait();
+        temporary.Abandon();
+        ReportFailure(options.output, why);
+    }
+    PrintSummary("decoded", options.inputs.size(), failures);
+    return ok && failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int RunDecode(const BatchOptions& options, const std::string& format_name) {
@@ -330,13 +389,17 @@ int RunDecode(const BatchOptions& options, const std::string& format_name) {
             format = format_name.empty() ? &DefaultFormat() : FormatByName(format_name);
         } else {
             format = format_name.empty() ? FormatByExtension(LowerExtension(options.output)) : FormatByName(format_name);
+            if (format == nullptr) format = &DefaultFormat();  // main refused such names already
         }
         batch.outputs.push_back(PlannedOutput(options, i, format->extension));
         batch.formats.push_back(format);
     }
     std::string why;
+    // Several inputs into one PDF or PostScript file are its pages, not outputs that clash.
+    const bool one_document = options.inputs.size() > 1 && !batch.outputs.empty() &&
+                              batch.outputs[0] == options.output && ManyPages(*batch.formats[0]);
     // Refused before anything is written: a usage error.
-    if (!OutputsApart(options, batch.outputs, &why)) return SayUsage("decode", why);
+    if (!one_document && !OutputsApart(options, batch.outputs, &why)) return SayUsage("decode", why);
     if (!MakeOutputFolders(options, batch.outputs, &why)) {
         fprintf(stderr, "wpg: %s\n", why.c_str());
         return 1;
@@ -345,6 +408,7 @@ int RunDecode(const BatchOptions& options, const std::string& format_name) {
     if (modules == nullptr) return 1;
     batch.modules = modules;
     batch.threads_per_file = ThreadsPerFile(options);
+    if (one_document) return DecodeToDocument(&batch, batch.formats[0]->drawing == DRAWING_PDF ? DOCUMENT_PDF : DOCUMENT_PS);
     const BatchCount count = RunBatch(options, &batch.outputs, DecodeOne, &batch);
     PrintSummary("decoded", options.inputs.size(), count.failures, count.skipped);
     return count.failures == 0 ? 0 : 1;

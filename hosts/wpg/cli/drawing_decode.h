@@ -13,6 +13,7 @@
 #include "hosts/wpg/cli/drawing_options.h"
 #include "hosts/wpg/cli/module_loader.h"
 #include "hosts/wpg/image/output_format.h"
+#include "platform/drawing/cairo_document.h"
 
 struct DrawingDecode {
     const ModuleList* modules = nullptr;
@@ -24,5 +25,10 @@ struct DrawingDecode {
 // Writes output ("-" for standard output) in format; false when it failed, said on stderr.
 bool DecodeDrawing(const DrawingDecode& how, const std::string& input, const DrawingFile& file,
                    const std::string& output, const OutputFormat& format);
+
+// Adds the drawing's page to document (several inputs, one PDF or PostScript); false when it
+// failed, said on stderr.
+bool AddDrawingPage(const DrawingDecode& how, const std::string& input, const DrawingFile& file,
+                    CairoDocument* document);
 
 #endif

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "platform/drawing/render_cost.h"
+
 namespace {
 
 // The largest render a side may ask for: cairo's own limit.
@@ -32,6 +34,13 @@ bool TakeDrawingOption(const std::string& arg, const char* value, DrawingOptions
         memcpy(options->background_color, rgba, 3);
         options->background_alpha = rgba[3];
         options->background = true;
+        return true;
+    }
+    if (arg == "--max-render-cost") {
+        if (!ParseMaxRenderCost(value, &options->max_render_cost)) {
+            *usage = "--max-render-cost needs a number (0: no budget)";
+            return false;
+        }
         return true;
     }
     if (arg == "--dpi") {

@@ -1,7 +1,7 @@
 // The options of wpg decode for drawings: the render's size (--dpi, --width, --height; the
 // last two scale a raster too, raster_scale.h), the CSS colour it is flattened on
-// (--background, css_color.h), and --bitmap, which takes a drawing's placed bitmap through the
-// modules as before instead of its page.
+// (--background, css_color.h), its budget (--max-render-cost), and --bitmap, which takes a
+// drawing's placed bitmap through the modules as before instead of its page.
 #ifndef WPG_HOSTS_WPG_CLI_DRAWING_OPTIONS_H
 #define WPG_HOSTS_WPG_CLI_DRAWING_OPTIONS_H
 
@@ -16,6 +16,7 @@ struct DrawingOptions {
     uint8_t background_color[3] = {255, 255, 255};
     uint8_t background_alpha = 255;  // below 255 the PNG stays RGBA, over a see-through colour
     bool bitmap = false;
+    uint64_t max_render_cost = 2000000000;  // --max-render-cost, as render_cost.h says; 0: no budget
 };
 
 // Takes the option's value (null for a flag); false with *usage saying what it takes.

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -70,10 +71,11 @@ const char kInfoHelp[] =
     WPG_RUN_OPTIONS;
 
 const char kDecodeHelp[] =
-    "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm|svg] [--max-pixels N]\n"
-    "                  [--threads N] [--dpi N | --width N | --height N] [--background COLOR]\n"
-    "                  [--bitmap] [-r] [--files-from LIST] [--skip-existing] [-j N]\n"
-    "                  [--report FILE] [--strict] FILE.wpg...\n"
+    "usage: wpg decode [-o OUT | -o DIR | -o -] [--format png|ppm|pgm|pbm|svg|pdf|ps|eps]\n"
+    "                  [--max-pixels N] [--threads N] [--dpi N | --width N | --height N]\n"
+    "                  [--background COLOR] [--max-render-cost N] [--bitmap] [-r]\n"
+    "                  [--files-from LIST] [--skip-existing] [-j N] [--report FILE] [--strict]\n"
+    "                  FILE.wpg...\n"
     "\n"
     "Converts WPG files to palette PNGs at the file's own depth (1, 4 or 8 bits) with the\n"
     "file's colors and resolution. Without -o each output lies beside its input. Two inputs\n"
@@ -81,7 +83,9 @@ const char kDecodeHelp[] =
     "\n"
     "  -o, --output OUT\n"
     "             output file for a single input; its extension picks the format:\n"
-    "             .png, .ppm, .pgm (gray palettes only), .pbm (1-bit images only)\n"
+    "             .png, .ppm, .pgm (gray palettes only), .pbm (1-bit images only), .svg,\n"
+    "             .pdf, .ps, .eps; any other name is refused. A .pdf or .ps takes several\n"
+    "             inputs, a page each\n"
     "  -o DIR     folder for the outputs (it must exist)\n"
     "  -o -       write to standard output (netpbm; PPM unless --format says otherwise)\n"
     "  --format F output format, whatever the output's name says\n"
@@ -99,14 +103,19 @@ const char kDecodeHelp[] =
     WPG_RUN_OPTIONS
     "\n"
     "A drawing (vector shapes, text, placed bitmaps) becomes its page: SVG (-o x.svg or\n"
-    "--format svg), or PNG or PPM rendered from that SVG. PNG is RGBA on a transparent page,\n"
-    "PPM is flattened on white. As SVG, a raster file is a page of its bitmap alone, placed\n"
+    "--format svg), PNG or PPM rendered, or PDF, PS or EPS with its shapes as vectors and its\n"
+    "text as text. PNG is RGBA on a transparent page, PPM is flattened on white. A raster in\n"
+    "a PDF, PS or EPS is an image page at its resolution. As SVG, a raster file is a page of\n"
+    "its bitmap alone, placed\n"
     "as the file places it and embedded as the PNG decode writes.\n"
     "  --dpi N    pixels per inch of the page (default 96)\n"
     "  --background COLOR\n"
     "             flatten the PNG on a CSS colour: a name (white, navy ...), #rgb, #rgba,\n"
     "             #rrggbb, #rrggbbaa, rgb(), rgba(); a see-through one keeps the PNG RGBA\n"
     "  --bitmap   the drawing's placed bitmap alone, at its own pixels, instead of the page\n"
+    "  --max-render-cost N\n"
+    "             refuse renders whose cost, estimated before drawing, passes N\n"
+    "             (default 2000000000, about two seconds; 0: no budget)\n"
     "\n"
     "An output is written under a temporary name and renamed into place only when complete;\n"
     "a FIFO or device is written in place.\n";
@@ -150,6 +159,20 @@ const char kExtractHelp[] =
 
 int Usage(const std::string& command, const std::string& message) { return SayUsage(command, message); }
 
+// decode's format for one output file: --format's, else its name's; null once said in one line.
+const OutputFormat* OutputFormatOrSay(const std::string& command, const std::string& format, const std::string& out) {
+    if (command != "decode") return &DefaultFormat();
+    if (!format.empty()) return FormatByName(format);
+    // A FIFO or device has no name to pick by: it takes the default, as it always has.
+    struct stat status;
+    if (stat(out.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return &DefaultFormat();
+    std::string refusal;
+    const OutputFormat* named = FormatForOutput(out, LowerExtension(out), &refusal);
+    if (named == nullptr) fprintf(stderr, "wpg: %s\n", refusal.c_str());
+    return named;
+}
+
+
 bool ParseCount(const char* text, int* value) {
     char* end = nullptr;
     long parsed = strtol(text, &end, 10);
@@ -161,7 +184,7 @@ bool ParseCount(const char* text, int* value) {
 // Long options without a short form.
 enum {
     OPT_JSON = 1000, OPT_MAX_PIXELS, OPT_FORMAT, OPT_THREADS, OPT_DPI, OPT_WIDTH, OPT_HEIGHT, OPT_BACKGROUND,
-    OPT_BITMAP, OPT_DEPTH, OPT_FILES_FROM, OPT_SKIP_EXISTING, OPT_REPORT, OPT_STRICT,
+    OPT_BITMAP, OPT_MAX_RENDER_COST, OPT_DEPTH, OPT_FILES_FROM, OPT_SKIP_EXISTING, OPT_REPORT, OPT_STRICT,
 };
 
 // Which commands take an option: i(nfo), d(ecode), e(ncode), x (extract).
@@ -188,6 +211,7 @@ const CommandOption kOptions[] = {
     {{"height", required_argument, nullptr, OPT_HEIGHT}, "d"},
     {{"background", required_argument, nullptr, OPT_BACKGROUND}, "d"},
     {{"bitmap", no_argument, nullptr, OPT_BITMAP}, "d"},
+    {{"max-render-cost", required_argument, nullptr, OPT_MAX_RENDER_COST}, "d"},
     {{"depth", required_argument, nullptr, OPT_DEPTH}, "e"},
 };
 
@@ -277,9 +301,10 @@ int main(int argc, char** argv) {
         case OPT_THREADS:
             if (!ParseCount(optarg, &options.threads)) return Usage(command, "--threads needs a number of threads from 1 to 256");
             break;
-        case OPT_DPI: case OPT_WIDTH: case OPT_HEIGHT: case OPT_BACKGROUND: case OPT_BITMAP: {
+        case OPT_DPI: case OPT_WIDTH: case OPT_HEIGHT: case OPT_BACKGROUND: case OPT_BITMAP: case OPT_MAX_RENDER_COST: {
             const char* name = opt == OPT_DPI ? "--dpi" : opt == OPT_WIDTH ? "--width" : opt == OPT_HEIGHT ? "--height"
-                             : opt == OPT_BACKGROUND ? "--background" : "--bitmap";
+                             : opt == OPT_BACKGROUND ? "--background" : opt == OPT_MAX_RENDER_COST ? "--max-render-cost"
+                             : "--bitmap";
             if (!TakeDrawingOption(name, opt == OPT_BITMAP ? nullptr : optarg, &options.drawing, &usage)) {
                 return Usage(command, usage);
             }
@@ -324,7 +349,12 @@ int main(int argc, char** argv) {
         if (from_stdin && (out.empty() || folder)) return Usage(command, "standard input needs -o FILE or -o - to name its output");
         if (!out.empty() && out != "-" && !folder) {
             if (out.back() == '/') return Usage(command, "no such folder: " + out);
-            if (options.inputs.size() > 1) return Usage(command, "several inputs need -o to name an existing folder, not " + out);
+            // Every output name gives its format or a refusal, before anything is written.
+            const OutputFormat* named = OutputFormatOrSay(command, format, out);
+            if (named == nullptr) return 2;
+            if (options.inputs.size() > 1 && !ManyPages(*named)) {
+                return Usage(command, "several inputs need -o to name an existing folder, a .pdf or a .ps, not " + out);
+            }
         }
         if (options.recursive && !out.empty() && !folder && out != "-" && options.inputs.size() > 1) {
             return Usage(command, "-r needs -o to name an existing folder");

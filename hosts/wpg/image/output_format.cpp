@@ -5,6 +5,9 @@ std::unique_ptr<ImageOutput> MakePngImageOutput();
 std::unique_ptr<ImageOutput> MakePpmImageOutput();
 std::unique_ptr<ImageOutput> MakePgmImageOutput();
 std::unique_ptr<ImageOutput> MakePbmImageOutput();
+std::unique_ptr<ImageOutput> MakePdfImageOutput();
+std::unique_ptr<ImageOutput> MakePsImageOutput();
+std::unique_ptr<ImageOutput> MakeEpsImageOutput();
 
 namespace {
 
@@ -15,6 +18,9 @@ const OutputFormat kFormats[] = {
     {"pgm", ".pgm", nullptr, MakePgmImageOutput, DRAWING_REFUSED},
     {"pbm", ".pbm", nullptr, MakePbmImageOutput, DRAWING_REFUSED},
     {"svg", ".svg", nullptr, nullptr, DRAWING_SVG},
+    {"pdf", ".pdf", nullptr, MakePdfImageOutput, DRAWING_PDF},
+    {"ps", ".ps", nullptr, MakePsImageOutput, DRAWING_PS},
+    {"eps", ".eps", nullptr, MakeEpsImageOutput, DRAWING_EPS},
 };
 
 }  // namespace
@@ -30,8 +36,23 @@ const OutputFormat* FormatByExtension(const std::string& extension) {
     for (const OutputFormat& format : kFormats) {
         if (extension == format.extension || (format.also != nullptr && extension == format.also)) return &format;
     }
-    return &DefaultFormat();
+    return nullptr;
 }
+
+const OutputFormat* FormatForOutput(const std::string& name, const std::string& extension, std::string* refusal) {
+    if (extension.empty()) {
+        *refusal = name + ": the name has no extension to pick a format; --format takes " + FormatNames();
+        return nullptr;
+    }
+    const OutputFormat* format = FormatByExtension(extension);
+    if (format == nullptr) {
+        *refusal = name + ": wpg does not write " + extension.substr(1) + " files; it writes " + FormatNames() +
+                   " (--format picks one whatever the name)";
+    }
+    return format;
+}
+
+bool ManyPages(const OutputFormat& format) { return format.drawing == DRAWING_PDF || format.drawing == DRAWING_PS; }
 
 const OutputFormat& DefaultFormat() { return kFormats[0]; }
 const OutputFormat& StreamFormat() { return kFormats[1]; }

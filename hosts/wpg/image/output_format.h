@@ -14,6 +14,9 @@ enum DrawingForm {
     DRAWING_RGBA,     // rendered, straight RGBA on a transparent page (or flattened on --background)
     DRAWING_RGB,      // rendered and flattened on white (or on --background)
     DRAWING_SVG,      // the SVG itself
+    DRAWING_PDF,      // a page of a PDF document, shapes as vectors and text as text
+    DRAWING_PS,       // a page of a PostScript document
+    DRAWING_EPS,      // an EPS figure
 };
 
 struct OutputFormat {
@@ -25,9 +28,14 @@ struct OutputFormat {
 };
 
 const OutputFormat* FormatByName(const std::string& name);            // null when unknown
-const OutputFormat* FormatByExtension(const std::string& extension);  // ".png" ...; PNG for others
+const OutputFormat* FormatByExtension(const std::string& extension);  // ".png" ...; null for others
+// The format an output's name picks by its extension (lower case, "" when none); null with
+// *refusal (one line) for a name with no extension or one wpg does not write.
+const OutputFormat* FormatForOutput(const std::string& name, const std::string& extension, std::string* refusal);
+// Whether one output of format takes several inputs, a page each (PDF, PostScript).
+bool ManyPages(const OutputFormat& format);
 const OutputFormat& DefaultFormat();  // PNG, for outputs named after their input
 const OutputFormat& StreamFormat();   // PPM, for standard output
-std::string FormatNames();            // "png, ppm, pgm, pbm or svg"
+std::string FormatNames();            // "png, ppm, pgm, pbm, svg, pdf, ps or eps"
 
 #endif
