@@ -11,6 +11,7 @@ std::mutex g_stderr_lock;
 bool g_progress = false;
 size_t g_total = 0;
 std::string g_progress_text;
+thread_local std::vector<std::string>* t_sink = nullptr;
 
 void ClearProgressLocked() {
     if (g_progress && !g_progress_text.empty()) fputs("\r\033[K", stderr);
@@ -25,7 +26,11 @@ void DrawProgressLocked() {
 
 }  // namespace
 
+ReportSink::ReportSink(std::vector<std::string>* lines) : previous(t_sink) { t_sink = lines; }
+ReportSink::~ReportSink() { t_sink = previous; }
+
 void ReportFailure(const std::string& file, const std::string& what) {
+    if (t_sink != nullptr) return t_sink->push_back(what);
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     ClearProgressLocked();
     fprintf(stderr, "wpg: %s: %s\n", file.c_str(), what.c_str());
@@ -37,12 +42,14 @@ void ReportWarning(const std::string& file, const std::string& what) {
 }
 
 void ProgressStart(size_t total) {
+    if (t_sink != nullptr) return;
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     g_progress = isatty(STDERR_FILENO) != 0;
     g_total = total;
 }
 
 void ProgressFile(size_t done, const std::string& current) {
+    if (t_sink != nullptr) return;
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     if (!g_progress) return;
     ClearProgressLocked();
@@ -51,6 +58,7 @@ void ProgressFile(size_t done, const std::string& current) {
 }
 
 void ProgressEnd() {
+    if (t_sink != nullptr) return;
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     ClearProgressLocked();
     g_progress_text.clear();

@@ -6,10 +6,19 @@
 #include <stddef.h>
 
 #include <string>
+#include <vector>
 
 // "wpg: FILE: WHAT", safe to call from every thread of a batch.
 void ReportFailure(const std::string& file, const std::string& what);
 void ReportWarning(const std::string& file, const std::string& what);
+
+// While one lives, this thread's failure and warning lines go into *lines ("WHAT", without the
+// head) instead of stderr, and its progress is not drawn: a library host (library/) reads them.
+struct ReportSink {
+    explicit ReportSink(std::vector<std::string>* lines);
+    ~ReportSink();
+    std::vector<std::string>* previous;
+};
 
 // "[done/total] current", redrawn in place.
 void ProgressStart(size_t total);
