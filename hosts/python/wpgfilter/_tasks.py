@@ -4,6 +4,7 @@ line is there whole or not at all), and at its end the journal becomes the task'
 into place. A task that starts again (a retry after its worker died, or a run resumed) skips
 every file its journal already holds, so no output is written twice and each file gets one line."""
 import dataclasses
+import glob
 import hashlib
 import json
 import os
@@ -59,10 +60,14 @@ def convert_one(source, output, format, options, skip_existing):
     line.update(size=len(data), sha256=hashlib.sha256(data).hexdigest(), **_describe(data))
     if skip_existing and os.path.exists(output):
         return dict(line, outputs=[output], warnings=[], result="skipped", cause=None, time=0.0)
-    os.makedirs(os.path.dirname(output) or ".", exist_ok=True)
-    status, failures, warnings = _convert.decode_file(source, output, format, options)
+    folder, name = os.path.split(output)
+    os.makedirs(folder or ".", exist_ok=True)
+    # What an attempt killed mid-write left: the converter's temporary, ".NAME.XXXXXX" beside it.
+    for stale in glob.glob(os.path.join(glob.escape(folder), "." + glob.escape(name) + ".??????")):
+        os.unlink(stale)
     if os.environ.get("WPGFILTER_TEST_CRASH") and os.environ["WPGFILTER_TEST_CRASH"] in source:
         os.abort()  # the tests' stand-in for a file that crashes the converter
+    status, failures, warnings = _convert.decode_file(source, output, format, options)
     converted = status == 0
     return dict(line, outputs=[output] if converted else [], warnings=warnings,
                 result="converted" if converted else "refused",
