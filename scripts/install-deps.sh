@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev scdoc
   # the hosts: Pillow's plugin (tests, venv install) and the gdk-pixbuf loader (tools, MIME)
   python3 python3-pil python3-pytest python3-venv python3-pip python3-setuptools python3-wheel
+  python3-dask python3-distributed python3-psutil
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info python3-gi gir1.2-gdkpixbuf-2.0
   # drawings: librsvg renders them (cairo's headers too); xmllint checks their SVG; rsvg-convert
   # and libwpg's wpg2svg for the contact sheet and the figures

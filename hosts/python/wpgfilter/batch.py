@@ -98,8 +98,16 @@ def _client(arguments):
 
 
 def _failed_line(source, cause):
-    return {"path": source, "size": None, "sha256": None, "version": None, "kind": None, "page": None,
+    """The line of a file whose conversion killed its process, every time it was tried."""
+    line = {"path": source, "size": None, "sha256": None, "version": None, "kind": None, "page": None,
             "outputs": [], "warnings": [], "result": "failed", "cause": cause, "time": 0.0}
+    try:
+        with open(source, "rb") as file:
+            data = file.read()
+        line.update(size=len(data), sha256=hashlib.sha256(data).hexdigest())
+    except OSError:
+        pass
+    return line
 
 
 def _run_tasks(client, tasks, format, options, skip_existing, show_progress):
@@ -121,10 +129,16 @@ def _run_tasks(client, tasks, format, options, skip_existing, show_progress):
         wait(list(singles))
         for single, one in singles.items():
             source = one.files[0][0]
+            if single.status != "finished":
+                # Alone on the cluster, so that no other file's crash is counted against it.
+                single = client.submit(_tasks.run, one, format, options, skip_existing,
+                                       key=f"wpg-alone-{os.path.basename(one.part)}", pure=False)
+                wait([single])
             if single.status == "finished":
                 done.update(_tasks.read_lines(one.part))
             else:
-                done[source] = _failed_line(source, f"the converter's process died on it ({single.exception()!r})")
+                done[source] = _failed_line(source, "the converter's process died on it "
+                                            f"({type(single.exception()).__name__})")
         _tasks.write_part(task.part, [done[source] for source, _ in task.files])
         for one in alone:
             for path in (one.part, one.journal):
