@@ -12,19 +12,12 @@ import time
 
 import pytest
 
+from batch_files import make_batch
 from conftest import sample_files
 
 WORKERS = 4
 TASK_BYTES = 96 << 10  # small tasks, so that a run has many and a kill lands mid-run
 STATE = ".wpgfilter-batch"
-
-
-def _damaged(data, kind):
-    """A copy of data cut short, or with a run of its middle bytes overwritten."""
-    if kind == 0:
-        return data[:max(len(data) // 2, 16)]
-    middle = len(data) // 2
-    return data[:middle] + bytes([0xA5]) * 64 + data[middle + 64:]
 
 
 @pytest.fixture(scope="module")
@@ -36,15 +29,9 @@ def batch(tmp_path_factory, wpg_tool):
     root = tmp_path_factory.mktemp("batch")
     inputs = root / "in"
     inputs.mkdir()
-    originals = [open(path, "rb").read() for path in own + shared]
-    for index in range(count):
-        data = originals[index % len(originals)]
-        if index % 10 == 9:
-            data = _damaged(data, index // 10 % 2)
-        (inputs / f"f{index:05d}.wpg").write_bytes(data)
+    names = make_batch(str(inputs), count, own + shared)
     reference = root / "reference"
     reference.mkdir()
-    names = sorted(os.listdir(inputs))
     subprocess.run([wpg_tool, "decode", "-j", "6", "-o", str(reference)] + [str(inputs / n) for n in names],
                    capture_output=True)
     return {"root": root, "inputs": inputs, "reference": reference, "names": names}
