@@ -145,3 +145,22 @@ def test_a_file_that_kills_its_process_is_reported_failed(batch, undisturbed):
     others = [line for line in _without_times(lines) if line["result"] != "failed"]
     assert others == [line for line in _without_times(undisturbed) if not line["path"].endswith(crashing)]
     assert sorted(os.listdir(out)) == sorted(set(os.listdir(batch["reference"])) - {"f00004.png"})
+
+
+def test_inputs_are_named_as_wpg_decode_names_them(tmp_path):
+    from wpgfilter import batch as batch_module
+    (tmp_path / "tree" / "sub").mkdir(parents=True)
+    for name in ("tree/a.wpg", "tree/sub/B.WPG", "tree/notes.txt", "loose.wpg"):
+        (tmp_path / name).write_bytes(b"")
+    listing = tmp_path / "list"
+    listing.write_text(f"{tmp_path / 'loose.wpg'}\n\n")
+    arguments = batch_module._arguments([str(tmp_path / "tree"), "--files-from", str(listing), "-o", "/out",
+                                         "--format", "svg"])
+    assert batch_module._inputs(arguments) == [
+        (str(tmp_path / "tree" / "a.wpg"), "/out/a.svg"),
+        (str(tmp_path / "tree" / "sub" / "B.WPG"), "/out/sub/B.svg"),
+        (str(tmp_path / "loose.wpg"), "/out/loose.svg")]
+    (tmp_path / "a.wpg").write_bytes(b"")
+    clash = subprocess.run([sys.executable, "-m", "wpgfilter.batch", str(tmp_path / "a.wpg"),
+                            str(tmp_path / "tree"), "-o", str(tmp_path / "out")], capture_output=True, text=True)
+    assert clash.returncode == 2 and "would both be written as" in clash.stderr
