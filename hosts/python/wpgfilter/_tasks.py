@@ -47,8 +47,9 @@ def _describe(data):
     return {"version": picture.version, "kind": picture.kind, "page": page}
 
 
-def convert_one(source, output, format, options, skip_existing):
-    """The report line (a dict) of one file's conversion."""
+def convert_one(source, output, format, options, skip_existing, again=False):
+    """The report line (a dict) of one file's conversion; again: an earlier attempt at it may
+    have been killed."""
     started = time.monotonic()
     line = {"path": source, "size": None, "sha256": None}
     try:
@@ -62,9 +63,10 @@ def convert_one(source, output, format, options, skip_existing):
         return dict(line, outputs=[output], warnings=[], result="skipped", cause=None, time=0.0)
     folder, name = os.path.split(output)
     os.makedirs(folder or ".", exist_ok=True)
-    # What an attempt killed mid-write left: the converter's temporary, ".NAME.XXXXXX" beside it.
-    for stale in glob.glob(os.path.join(glob.escape(folder), "." + glob.escape(name) + ".??????")):
-        os.unlink(stale)
+    if again:
+        # What an attempt killed mid-write left: the converter's temporary, ".NAME.XXXXXX" beside it.
+        for stale in glob.glob(os.path.join(glob.escape(folder), "." + glob.escape(name) + ".??????")):
+            os.unlink(stale)
     if os.environ.get("WPGFILTER_TEST_CRASH") and os.environ["WPGFILTER_TEST_CRASH"] in source:
         os.abort()  # the tests' stand-in for a file that crashes the converter
     status, failures, warnings = _convert.decode_file(source, output, format, options)
@@ -108,13 +110,14 @@ def write_part(path, lines: List[dict]):
 def run(task: Task, format, options, skip_existing):
     """Converts what the task's journal lacks; returns the counts of its results."""
     if not os.path.exists(task.part):
+        again = os.path.exists(task.journal)  # a retry, or a run resumed
         done = read_lines(task.journal, cut_torn=True)
         descriptor = os.open(task.journal, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
         try:
             for source, output in task.files:
                 if source in done:
                     continue
-                line = convert_one(source, output, format, options, skip_existing)
+                line = convert_one(source, output, format, options, skip_existing, again)
                 os.write(descriptor, (json.dumps(line, sort_keys=True) + "\n").encode())
                 done[source] = line
         finally:
