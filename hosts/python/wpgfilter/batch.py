@@ -187,7 +187,7 @@ def main(argv=None):
     for line in lines:
         counts[line["result"]] = counts.get(line["result"], 0) + 1
     elapsed = time.monotonic() - started
-    print(f"wpgfilter.batch: {len(lines)} files in {len(tasks)} tasks, "
+    print(f"wpgfilter.batch: {len(lines)} files in {len(tasks)} task{'' if len(tasks) == 1 else 's'}, "
           + ", ".join(f"{counts.get(r, 0)} {r}" for r in ("converted", "skipped", "refused", "failed"))
           + f", {elapsed:.1f} s ({len(lines) / elapsed if elapsed else 0:.0f} files/s)", file=sys.stderr)
     return 0 if counts.get("refused", 0) + counts.get("failed", 0) == 0 else 1
