@@ -8,7 +8,7 @@ root=$(pwd)
 build=build-valgrind
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWPG_BUILD_TESTS=ON -DWPG_BUILD_TOOLS=ON -DWPG_BUILD_BENCH=OFF > /dev/null
 replays=(info load save encode wpg2_load drawing png_in png_out extract)
-targets=(wpg_example $(printf '%s_replay ' "${replays[@]}") wpg wpg_e2e_helper wpg2_gm_fixtures wpgdraw_test)
+targets=(wpg_example $(printf '%s_replay ' "${replays[@]}") wpg wpg_e2e_helper wpg2_gm_fixtures wpgdraw_test wpgconvert_test)
 # The gdk-pixbuf loader's C test, when gdk-pixbuf is there to build it against.
 pixbuf=0
 if pkg-config --exists gdk-pixbuf-2.0; then
@@ -63,6 +63,8 @@ for target in "${replays[@]}"; do
   [ -d "tests/crashers/$target" ] && inputs+=("tests/crashers/$target")
   run "$build/bin/${target}_replay" "${inputs[@]}"
 done
+# The conversion library's C test (wpg decode as one call, for the Python API).
+run "$build/bin/wpgconvert_test" samples/poster4.wpg "$build"
 
 # The drawing library's C test (its wpg runs, outside memcheck, are the references: the forks
 # that start them write no logs of their own).

@@ -79,6 +79,7 @@ check "gdk-pixbuf-thumbnailer" "gdk-pixbuf-thumbnailer -s 128 $work/poster4.wpg 
 cache=$(pkg-config --variable=gdk_pixbuf_cache_file gdk-pixbuf-2.0)
 check "the loaders cache names the loader" "grep -q libpixbufloader-wpg.so $cache"
 check "Pillow in /usr/bin/python3" "/usr/bin/python3 -c 'import pillow_wpg; from PIL import Image; im = Image.open(\"$work/poster4.wpg\"); im.load(); print(im.format, im.size, im.mode)'"
+check "wpgfilter in /usr/bin/python3" "/usr/bin/python3 -c 'import wpgfilter; open(\"$work/api.png\", \"wb\").write(wpgfilter.convert(\"$work/poster4.wpg\", format=\"png\"))' && cmp $work/api.png $work/poster4.png"
 check "Qt program" "$build/bin/wpg_qt_read $work/poster4.wpg"
 check "Qt 5 program" "$build/bin/wpg_qt5_read $work/poster4.wpg"
 check "PyQt5" "/usr/bin/python3 -c 'import sys; from PyQt5.QtGui import QGuiApplication, QImage; app = QGuiApplication(sys.argv); im = QImage(\"$work/poster4.wpg\"); print(im.width(), im.height()); sys.exit(im.isNull())'"

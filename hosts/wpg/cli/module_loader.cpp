@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 #endif
@@ -24,6 +25,15 @@ std::string ExecutableFolder() {
     if (length == 0 || length >= MAX_PATH) return ".";
     std::string full(path, length);
     size_t slash = full.find_last_of("\\/");
+    return slash == std::string::npos ? "." : full.substr(0, slash);
+}
+#elif defined(WPG_MODULES_BESIDE_LIBRARY)
+// Built into a library (library/): the folder of the library, not of the program that loaded it.
+std::string ExecutableFolder() {
+    Dl_info found;
+    if (dladdr((void*)&LoadModules, &found) == 0 || found.dli_fname == nullptr) return ".";
+    const std::string full = found.dli_fname;
+    size_t slash = full.rfind('/');
     return slash == std::string::npos ? "." : full.substr(0, slash);
 }
 #else

@@ -62,6 +62,8 @@ const std::string& ShownLocked(const std::string& file) {
     return shown == g_shown_names.end() ? file : shown->second;
 }
 
+thread_local std::vector<std::string>* t_sink = nullptr;
+
 void ClearProgressLocked() {
     if (g_progress && !g_progress_text.empty()) fputs("\r\033[K", stderr);
 }
@@ -75,7 +77,11 @@ void DrawProgressLocked() {
 
 }  // namespace
 
+ReportSink::ReportSink(std::vector<std::string>* lines) : previous(t_sink) { t_sink = lines; }
+ReportSink::~ReportSink() { t_sink = previous; }
+
 void SayLine(const std::string& file, const std::string& what) {
+    if (t_sink != nullptr) return t_sink->push_back(what);
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     ClearProgressLocked();
     // Standard input's copy is named as the user named it.
@@ -107,6 +113,7 @@ void ForgetShownName(const std::string& path) {
 }
 
 void ProgressStart(size_t total) {
+    if (t_sink != nullptr) return;
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     g_progress = isatty(STDERR_FILENO) != 0;
     g_total = total;
@@ -116,6 +123,7 @@ void ProgressStart(size_t total) {
 }
 
 void ProgressFile(size_t done, const std::string& current) {
+    if (t_sink != nullptr) return;
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     if (!g_progress) return;
     ClearProgressLocked();
@@ -124,6 +132,7 @@ void ProgressFile(size_t done, const std::string& current) {
 }
 
 void ProgressEnd() {
+    if (t_sink != nullptr) return;
     std::lock_guard<std::mutex> guard(g_stderr_lock);
     ClearProgressLocked();
     g_progress_text.clear();

@@ -6,6 +6,7 @@
 #include <stddef.h>
 
 #include <string>
+#include <vector>
 
 // "wpg: FILE: WHAT", safe to call from every thread of a batch; each is kept in the thread's
 // current record (file_record.h). SayLine keeps nothing.
@@ -17,6 +18,14 @@ void ReportWarning(const std::string& file, const std::string& what);
 // document's picture), until forgotten.
 void ShowFileAs(const std::string& path, const std::string& shown);
 void ForgetShownName(const std::string& path);
+
+// While one lives, this thread's failure and warning lines go into *lines ("WHAT", without the
+// head) instead of stderr, and its progress is not drawn: a library host (library/) reads them.
+struct ReportSink {
+    explicit ReportSink(std::vector<std::string>* lines);
+    ~ReportSink();
+    std::vector<std::string>* previous;
+};
 
 // "[####....] done/total N% ETA m:ss current", redrawn in place.
 void ProgressStart(size_t total);

@@ -1,0 +1,166 @@
+"""python3 -m wpgfilter.batch on a LocalCluster of 4 worker processes, over the samples copied
+under many names and damaged copies (WPGFILTER_BATCH_FILES of them, 600 unless set; 5000 is the
+full check): the outputs are `wpg decode`'s bytes, the report one line per input; the same with
+a worker SIGKILLed mid-run; and a run killed whole, then resumed with --skip-existing."""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+from batch_files import make_batch
+from conftest import sample_files
+
+WORKERS = 4
+TASK_BYTES = 96 << 10  # small tasks, so that a run has many and a kill lands mid-run
+STATE = ".wpgfilter-batch"
+
+
+@pytest.fixture(scope="module")
+def batch(tmp_path_factory, wpg_tool):
+    own, shared = sample_files()
+    if not shared:
+        pytest.skip("SKIPPED: no third-party samples in ../shared/samples")
+    count = int(os.environ.get("WPGFILTER_BATCH_FILES", "600"))
+    root = tmp_path_factory.mktemp("batch")
+    inputs = root / "in"
+    inputs.mkdir()
+    names = make_batch(str(inputs), count, own + shared)
+    reference = root / "reference"
+    reference.mkdir()
+    subprocess.run([wpg_tool, "decode", "-j", "6", "-o", str(reference)] + [str(inputs / n) for n in names],
+                   capture_output=True)
+    return {"root": root, "inputs": inputs, "reference": reference, "names": names}
+
+
+def _command(batch, out, *extra):
+    return [sys.executable, "-m", "wpgfilter.batch", str(batch["inputs"]), "-o", str(out), "--workers",
+            str(WORKERS), "--format", "png", "--task-bytes", str(TASK_BYTES), "--report", str(out) + ".jsonl",
+            "--no-progress", *extra]
+
+
+def _run(batch, out, *extra):
+    done = subprocess.run(_command(batch, out, *extra), capture_output=True, text=True, timeout=240)
+    assert done.returncode in (0, 1), done.stderr
+    return done
+
+
+def _check(batch, out, allowed=("converted", "refused")):
+    """The outputs are the reference's, byte for byte; the report names each input once."""
+    made = sorted(os.listdir(out))
+    wanted = sorted(os.listdir(batch["reference"]))
+    assert made == wanted
+    for name in wanted:
+        assert (out / name).read_bytes() == (batch["reference"] / name).read_bytes(), name
+    lines = [json.loads(raw) for raw in open(str(out) + ".jsonl")]
+    assert [os.path.basename(line["path"]) for line in lines] == batch["names"]
+    for line in lines:
+        assert line["result"] in allowed, line
+        expected = os.path.splitext(os.path.basename(line["path"]))[0] + ".png"
+        assert (line["result"] != "refused") == (expected in wanted), line
+    return lines
+
+
+def _without_times(lines):
+    """The lines without what differs from run to run: the time and the output folder."""
+    return [dict({key: value for key, value in line.items() if key != "time"},
+                 outputs=[os.path.basename(path) for path in line["outputs"]]) for line in lines]
+
+
+@pytest.fixture(scope="module")
+def undisturbed(batch):
+    out = batch["root"] / "undisturbed"
+    done = _run(batch, out)
+    assert "wpgfilter.batch:" in done.stderr.splitlines()[-1]
+    return _check(batch, out)
+
+
+def test_batch_is_wpg_decode(undisturbed):
+    assert {line["result"] for line in undisturbed} == {"converted", "refused"}
+
+
+def _parts(out):
+    state = os.path.join(out, STATE)
+    return [n for n in os.listdir(state) if n.startswith("part-")] if os.path.isdir(state) else []
+
+
+def _wait_for_parts(process, out, count):
+    deadline = time.monotonic() + 120
+    while len(_parts(out)) < count:
+        assert process.poll() is None, "the run ended before it could be killed"
+        assert time.monotonic() < deadline
+        time.sleep(0.02)
+
+
+def _workers(process):
+    import psutil
+    return [child for child in psutil.Process(process.pid).children(recursive=True)
+            if any("multiprocessing" in word for word in child.cmdline())]
+
+
+@pytest.mark.parametrize("attempt", [1, 2])
+def test_a_worker_killed_mid_run_loses_nothing(batch, undisturbed, attempt):
+    pytest.importorskip("psutil")
+    out = batch["root"] / f"killed-worker-{attempt}"
+    process = subprocess.Popen(_command(batch, out), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    _wait_for_parts(process, out, 2)
+    workers = _workers(process)
+    assert workers, "no worker process found"
+    os.kill(workers[attempt % len(workers)].pid, signal.SIGKILL)
+    _, stderr = process.communicate(timeout=240)
+    assert process.returncode in (0, 1), stderr
+    assert _without_times(_check(batch, out)) == _without_times(undisturbed)
+
+
+def test_a_run_killed_whole_resumes(batch, undisturbed):
+    out = batch["root"] / "resumed"
+    process = subprocess.Popen(_command(batch, out), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
+    _wait_for_parts(process, out, 3)
+    os.killpg(process.pid, signal.SIGKILL)
+    process.wait()
+    kept = len(_parts(out))
+    assert 0 < kept and os.path.isdir(out / STATE)
+    done = _run(batch, out, "--skip-existing")
+    lines = _check(batch, out, allowed=("converted", "skipped", "refused"))
+    # What the killed run finished is taken up from its parts, not converted again.
+    assert sum(line["result"] == "converted" for line in lines) > 0
+    assert "wpgfilter.batch:" in done.stderr
+    assert not os.path.exists(out / STATE)
+
+
+def test_a_file_that_kills_its_process_is_reported_failed(batch, undisturbed):
+    out = batch["root"] / "crashing"
+    crashing = "f00004.wpg"  # a whole file the reference converts
+    done = subprocess.run(_command(batch, out), capture_output=True, text=True, timeout=240,
+                          env=dict(os.environ, WPGFILTER_TEST_CRASH=crashing))
+    assert done.returncode == 1, done.stderr
+    lines = [json.loads(raw) for raw in open(str(out) + ".jsonl")]
+    failed = [line for line in lines if line["result"] == "failed"]
+    assert [os.path.basename(line["path"]) for line in failed] == [crashing]
+    others = [line for line in _without_times(lines) if line["result"] != "failed"]
+    assert others == [line for line in _without_times(undisturbed) if not line["path"].endswith(crashing)]
+    assert sorted(os.listdir(out)) == sorted(set(os.listdir(batch["reference"])) - {"f00004.png"})
+
+
+def test_inputs_are_named_as_wpg_decode_names_them(tmp_path):
+    from wpgfilter import batch as batch_module
+    (tmp_path / "tree" / "sub").mkdir(parents=True)
+    for name in ("tree/a.wpg", "tree/sub/B.WPG", "tree/notes.txt", "loose.wpg"):
+        (tmp_path / name).write_bytes(b"")
+    listing = tmp_path / "list"
+    listing.write_text(f"{tmp_path / 'loose.wpg'}\n\n")
+    arguments = batch_module._arguments([str(tmp_path / "tree"), "--files-from", str(listing), "-o", "/out",
+                                         "--format", "svg"])
+    assert batch_module._inputs(arguments) == [
+        (str(tmp_path / "tree" / "a.wpg"), "/out/a.svg"),
+        (str(tmp_path / "tree" / "sub" / "B.WPG"), "/out/sub/B.svg"),
+        (str(tmp_path / "loose.wpg"), "/out/loose.svg")]
+    (tmp_path / "a.wpg").write_bytes(b"")
+    clash = subprocess.run([sys.executable, "-m", "wpgfilter.batch", str(tmp_path / "a.wpg"),
+                            str(tmp_path / "tree"), "-o", str(tmp_path / "out")], capture_output=True, text=True)
+    assert clash.returncode == 2 and "would both be written as" in clash.stderr

@@ -1,0 +1,197 @@
+"""python3 -m wpgfilter.batch INPUT... -o OUT: `wpg decode` of many files on a Dask cluster.
+
+INPUTs are files, folders (their .wpg files, recursed; outputs keep the folders below them) or
+--files-from a list, one path a line. The files are cut into tasks of about --task-bytes
+(_tasks.py), run on a LocalCluster of --workers processes or on the cluster --scheduler names.
+A task whose worker dies is run again by Dask, from where its journal stops; a task that keeps
+killing its workers is run again one file a task, and a file that still does is reported failed.
+The report (--report, JSON Lines) has one line per input, in the order of the inputs.
+Exit status: 0 every file converted (or skipped), 1 some file refused or failed, 2 usage."""
+import argparse
+import hashlib
+import json
+import os
+import shutil
+import sys
+import time
+
+from wpgfilter import _convert, _tasks
+
+STATE_FOLDER = ".wpgfilter-batch"  # journals and parts of a run not yet complete
+
+
+def _arguments(argv):
+    parser = argparse.ArgumentParser(prog="python3 -m wpgfilter.batch", description=__doc__.split("\n")[0])
+    parser.add_argument("inputs", nargs="*", metavar="INPUT")
+    parser.add_argument("-o", "--output", required=True, help="the folder for the outputs")
+    parser.add_argument("--format", default="png", choices=sorted(_convert.FORMATS))
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--workers", type=int, default=os.cpu_count(), help="LocalCluster worker processes")
+    where.add_argument("--scheduler", help="tcp://HOST:PORT of a running dask scheduler")
+    parser.add_argument("--report", help="JSON Lines report, one line per input")
+    parser.add_argument("--skip-existing", action="store_true",
+                        help="leave outputs already there; resume a run that was stopped")
+    parser.add_argument("--files-from", help="a file listing the inputs, one a line ('-': stdin)")
+    parser.add_argument("--task-bytes", type=int, default=4 << 20, help="input bytes per task")
+    parser.add_argument("--task-files", type=int, default=1000, help="at most this many files a task")
+    parser.add_argument("--dpi"), parser.add_argument("--width"), parser.add_argument("--height")
+    parser.add_argument("--background")
+    parser.add_argument("--progress", action=argparse.BooleanOptionalAction, default=None,
+                        help="Dask's progress bar (default: on a terminal)")
+    arguments = parser.parse_args(argv)
+    if not arguments.inputs and not arguments.files_from:
+        parser.error("no input files")
+    if arguments.workers is not None and arguments.workers < 1:
+        parser.error("--workers needs a number from 1")
+    return arguments
+
+
+def _inputs(arguments):
+    """(input, output) pairs in order, each input once."""
+    extension = _convert.FORMATS[arguments.format]
+    named = list(arguments.inputs)
+    if arguments.files_from:
+        with (sys.stdin if arguments.files_from == "-" else open(arguments.files_from)) as listing:
+            named += [line.rstrip("\n") for line in listing if line.strip()]
+    pairs, seen = [], set()
+
+    def add(path, relative):
+        path = os.path.abspath(path)
+        if path not in seen:
+            seen.add(path)
+            pairs.append((path, os.path.join(os.path.abspath(arguments.output),
+                                             os.path.splitext(relative)[0] + extension)))
+
+    for name in named:
+        if os.path.isdir(name):
+            for folder, folders, files in os.walk(name):
+                folders.sort()
+                for file in sorted(files):
+                    if file.lower().endswith(".wpg"):
+                        full = os.path.join(folder, file)
+                        add(full, os.path.relpath(full, name))
+        else:
+            add(name, os.path.basename(name))
+    return pairs
+
+
+def _first_clash(pairs):
+    """(input, input, output) of two inputs that would have one output, or None."""
+    writers = {}
+    for source, output in pairs:
+        if output in writers:
+            return writers[output], source, output
+        writers[output] = source
+    return None
+
+
+def _client(arguments):
+    import dask
+    from distributed import Client, LocalCluster
+    # A task that kills its worker this often is taken as one that crashes the converter.
+    dask.config.set({"distributed.scheduler.allowed-failures": 2})
+    if arguments.scheduler:
+        return Client(arguments.scheduler), None
+    cluster = LocalCluster(n_workers=arguments.workers, threads_per_worker=1, processes=True,
+                           dashboard_address=None, silence_logs=40)
+    return Client(cluster), cluster
+
+
+def _failed_line(source, cause):
+    """The line of a file whose conversion killed its process, every time it was tried."""
+    line = {"path": source, "size": None, "sha256": None, "version": None, "kind": None, "page": None,
+            "outputs": [], "warnings": [], "result": "failed", "cause": cause, "time": 0.0}
+    try:
+        with open(source, "rb") as file:
+            data = file.read()
+        line.update(size=len(data), sha256=hashlib.sha256(data).hexdigest())
+    except OSError:
+        pass
+    return line
+
+
+def _run_tasks(client, tasks, format, options, skip_existing, show_progress):
+    """Runs every task; one that keeps killing its workers is split into tasks of one file."""
+    from distributed import progress, wait
+    futures = {client.submit(_tasks.run, task, format, options, skip_existing,
+                             key=f"wpg-{os.path.basename(task.part)}", pure=False): task for task in tasks}
+    if show_progress:
+        progress(list(futures), notebook=False)
+    wait(list(futures))
+    for future, task in futures.items():
+        if future.status == "finished":
+            continue
+        done = _tasks.read_lines(task.journal)
+        alone = [_tasks.Task(task.index, (pair,), f"{task.journal}.{k}", f"{task.part}.{k}")
+                 for k, pair in enumerate(task.files) if pair[0] not in done]
+        singles = {client.submit(_tasks.run, one, format, options, skip_existing,
+                                 key=f"wpg-{os.path.basename(one.part)}", pure=False): one for one in alone}
+        wait(list(singles))
+        for single, one in singles.items():
+            source = one.files[0][0]
+            if single.status != "finished":
+                # Alone on the cluster, so that no other file's crash is counted against it.
+                single = client.submit(_tasks.run, one, format, options, skip_existing,
+                                       key=f"wpg-alone-{os.path.basename(one.part)}", pure=False)
+                wait([single])
+            if single.status == "finished":
+                done.update(_tasks.read_lines(one.part))
+            else:
+                done[source] = _failed_line(source, "the converter's process died on it "
+                                            f"({type(single.exception()).__name__})")
+        _tasks.write_part(task.part, [done[source] for source, _ in task.files])
+        for one in alone:
+            for path in (one.part, one.journal):
+                if os.path.exists(path):
+                    os.unlink(path)
+        if os.path.exists(task.journal):
+            os.unlink(task.journal)
+
+
+def main(argv=None):
+    arguments = _arguments(argv)
+    started = time.monotonic()
+    if not os.path.isdir(arguments.output):
+        os.makedirs(arguments.output, exist_ok=True)
+    pairs = _inputs(arguments)
+    clash = _first_clash(pairs)
+    if clash:
+        print(f"wpgfilter.batch: {clash[0]} and {clash[1]} would both be written as {clash[2]}", file=sys.stderr)
+        return 2
+    options = _convert._options(arguments.dpi, arguments.width, arguments.height, arguments.background,
+                                False, None)
+    sizes = [os.path.getsize(source) if os.path.exists(source) else 0 for source, _ in pairs]
+    # The plan's key: a resumed run takes up the journals and parts of the same plan only.
+    key = hashlib.sha256(json.dumps([pairs, arguments.format, options, arguments.task_bytes,
+                                     arguments.task_files]).encode()).hexdigest()[:16]
+    state = os.path.join(os.path.abspath(arguments.output), STATE_FOLDER)
+    if not arguments.skip_existing and os.path.isdir(state):
+        shutil.rmtree(state)  # a fresh run: nothing of an earlier one is taken up
+    os.makedirs(state, exist_ok=True)
+    tasks = _tasks.plan(pairs, sizes, arguments.task_bytes, arguments.task_files, state, key)
+    show = sys.stderr.isatty() if arguments.progress is None else arguments.progress
+    client, cluster = _client(arguments)
+    try:
+        _run_tasks(client, tasks, arguments.format, options, arguments.skip_existing, show)
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+    lines = []
+    for task in tasks:
+        lines += list(_tasks.read_lines(task.part).values())
+    if arguments.report:
+        _tasks.write_part(os.path.abspath(arguments.report), lines)
+    shutil.rmtree(state, ignore_errors=True)
+    counts = {}
+    for line in lines:
+        counts[line["result"]] = counts.get(line["result"], 0) + 1
+    elapsed = time.monotonic() - started
+    print(f"wpgfilter.batch: {len(lines)} files in {len(tasks)} task{'' if len(tasks) == 1 else 's'}, "
+          + ", ".join(f"{counts.get(r, 0)} {r}" for r in ("converted", "skipped", "refused", "failed"))
+          + f", {elapsed:.1f} s ({len(lines) / elapsed if elapsed else 0:.0f} files/s)", file=sys.stderr)
+    return 0 if counts.get("refused", 0) + counts.get("failed", 0) == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
