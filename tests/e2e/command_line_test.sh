@@ -49,7 +49,7 @@ run 0 "$WPG" decode target.wpg --background 'rgba(0, 0, 128, 50%)' -o seethrough
 
 # What wpg is, in its first lines.
 run 0 "$WPG" --help
-expect_in out.txt "drawings and bitmaps alike, to SVG, PNG and"
+expect_in out.txt "drawings and bitmaps alike, to SVG, PNG, PDF,"
 
 # The bundled drawings are what their generator writes, and each is a drawing.
 mkdir made && python3 "$project_root/scripts/make_sample_drawings.py" made
