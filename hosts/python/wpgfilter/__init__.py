@@ -20,7 +20,7 @@ try:
     _conversion_library()
 except OSError:
     pass  # said again, with every place tried, by the first conversion
-from wpgfilter._inspect import Picture, inspect
+from wpgfilter._picture import Picture, inspect
 
 __all__ = ["FORMATS", "Picture", "WpgError", "convert", "inspect"]
 __version__ = "1.0.0"

@@ -11,7 +11,7 @@ import os
 import time
 from typing import List, Tuple
 
-from wpgfilter import _convert, _inspect
+from wpgfilter import _convert, _picture
 from wpgfilter._errors import WpgError
 
 
@@ -40,7 +40,7 @@ def plan(pairs, sizes, task_bytes, task_files, state, key):
 
 def _describe(data):
     try:
-        picture = _inspect.inspect(data)
+        picture = _picture.inspect(data)
     except (WpgError, OSError):
         return {"version": None, "kind": None, "page": None}
     page = list(picture.page_inches) if picture.page_inches else list(picture.pixels)
