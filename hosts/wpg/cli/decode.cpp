@@ -50,7 +50,7 @@ struct DecodeJob {
     int32_t width = 0, height = 0, depth = 0;
     int32_t rows = 0;
     bool scaled = false;     // --width/--height asked for another size
-    RowScaler scaler;
+    NearestScaler scaler;
     bool started = false;
     std::string failure;     // why our callback stopped the load
     std::unique_ptr<ImageOutput> output;
@@ -107,10 +107,10 @@ int32_t TakeRow(DecodeJob* job, const uint8_t* row, int32_t row_index) {
     }
     if (row_index != job->rows || row_index >= job->height) return 1;
     if (job->scaled) {
-        RowScaler& scaler = job->scaler;
+        NearestScaler& scaler = job->scaler;
         bool built = false;
-        while (scaler.next_row < scaler.height && SourceRow(scaler, scaler.next_row) == row_index) {
-            if (!built) ScaleRow(&scaler, row), built = true;
+        while (scaler.next_row < scaler.height && NearestSourceRow(scaler, scaler.next_row) == row_index) {
+            if (!built) ScaleNearestRow(&scaler, row), built = true;
             if (!job->output->Row(scaler.row.data())) {
                 job->failure = OutputFailure(*job);
                 return STOP_WRITE_FAILED;
@@ -258,7 +258,7 @@ bool DecodeFile(DecodeBatch* batch, size_t index) {
     DecodeJob job;
     job.input = input;
     job.scaled = out_width != info.Width || out_height != info.Height;
-    if (job.scaled) StartRowScaler(&job.scaler, info.BitsPerPixel, info.Width, info.Height, out_width, out_height);
+    if (job.scaled) StartNearestScaler(&job.scaler, info.BitsPerPixel, info.Width, info.Height, out_width, out_height);
     job.format = batch->formats[index];
     job.threads = batch->threads_per_file;
     job.width = info.Width;

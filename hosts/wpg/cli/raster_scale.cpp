@@ -23,7 +23,7 @@ void ScaledSize(int32_t width, int32_t height, int32_t asked_width, int32_t aske
     *out_height = asked_height > 0 ? asked_height : asked_width > 0 ? Proportional(height, asked_width, width) : height;
 }
 
-void StartRowScaler(RowScaler* scaler, int32_t depth, int32_t source_width, int32_t source_height, int32_t width,
+void StartNearestScaler(NearestScaler* scaler, int32_t depth, int32_t source_width, int32_t source_height, int32_t width,
                     int32_t height) {
     scaler->depth = depth;
     scaler->source_width = source_width;
@@ -36,9 +36,9 @@ void StartRowScaler(RowScaler* scaler, int32_t depth, int32_t source_width, int3
     scaler->next_row = 0;
 }
 
-int32_t SourceRow(const RowScaler& scaler, int32_t y) { return Centre(y, scaler.height, scaler.source_height); }
+int32_t NearestSourceRow(const NearestScaler& scaler, int32_t y) { return Centre(y, scaler.height, scaler.source_height); }
 
-void ScaleRow(RowScaler* scaler, const uint8_t* source) {
+void ScaleNearestRow(NearestScaler* scaler, const uint8_t* source) {
     uint8_t* out = scaler->row.data();
     if (scaler->depth == 8) {
         for (int32_t x = 0; x < scaler->width; ++x) out[x] = source[scaler->source_x[(size_t)x]];

@@ -14,7 +14,7 @@
 void ScaledSize(int32_t width, int32_t height, int32_t asked_width, int32_t asked_height, int32_t* out_width,
                 int32_t* out_height);
 
-struct RowScaler {
+struct NearestScaler {
     int32_t depth = 8;
     int32_t source_width = 0, source_height = 0;
     int32_t width = 0, height = 0;
@@ -23,11 +23,11 @@ struct RowScaler {
     int32_t next_row = 0;           // the next output row to give
 };
 
-void StartRowScaler(RowScaler* scaler, int32_t depth, int32_t source_width, int32_t source_height, int32_t width,
+void StartNearestScaler(NearestScaler* scaler, int32_t depth, int32_t source_width, int32_t source_height, int32_t width,
                     int32_t height);
 // The source row of output row y.
-int32_t SourceRow(const RowScaler& scaler, int32_t y);
+int32_t NearestSourceRow(const NearestScaler& scaler, int32_t y);
 // Builds the output row from source row (packed at the depth) into scaler->row.
-void ScaleRow(RowScaler* scaler, const uint8_t* source);
+void ScaleNearestRow(NearestScaler* scaler, const uint8_t* source);
 
 #endif
