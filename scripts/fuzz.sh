@@ -22,6 +22,9 @@ dict_of() {
 max_len_of() { if [ "$1" = png_in ]; then echo 1024; else echo 70000; fi; }
 # The renderer's target makes a slow or fat render a finding: two seconds and 512 MB an input.
 limits_of() { if [ "$1" = render ]; then echo "-timeout=2 -rss_limit_mb=512"; else echo "-timeout=10 -rss_limit_mb=2048"; fi; }
+# Its 512 MB holds ASan's quarantine of freed blocks too (256 MB by default), which fills over a
+# run of many renders whose live heap stays near 40 MB: a smaller one keeps the limit the renders'.
+asan_of() { if [ "$1" = render ]; then echo ":quarantine_size_mb=16"; fi; }
 if [ "${1:-}" = --dict ]; then dict_of "$2"; exit 0; fi
 if [ "${1:-}" = --max-len ]; then max_len_of "$2"; exit 0; fi
 seconds="${1:-600}"
@@ -61,7 +64,8 @@ for target in "${targets[@]}"; do
   findings="$build/findings/$target"
   mkdir -p "$corpus" "$findings" "fuzz/found/$target"
   # shellcheck disable=SC2046
-  nice -n 10 "$build/bin/${target}_fuzzer" -max_total_time="$seconds" $(limits_of "$target") \
+  ASAN_OPTIONS="$ASAN_OPTIONS$(asan_of "$target")" nice -n 10 "$build/bin/${target}_fuzzer" \
+    -max_total_time="$seconds" $(limits_of "$target") \
     -max_len="$(max_len_of "$target")" -dict="$dict" -artifact_prefix="$findings/" -print_final_stats=1 \
     "$corpus" "fuzz/corpus/$target" "fuzz/found/$target" > "$logs/$target.log" 2>&1 &
   pids+=($!)
