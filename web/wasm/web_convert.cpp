@@ -15,6 +15,7 @@
 #include "hosts/wpg/image/output_format.h"
 #include "hosts/wpg/io/buffered_writer.h"
 #include "platform/drawing/drawing_kind.h"
+#include "platform/drawing/rgb_bitmap.h"
 #include "platform/drawing/drawing_svg.h"
 #include "platform/host/display_colors.h"
 #include "platform/host/host_bitmap.h"
@@ -179,6 +180,8 @@ bool DrawingOut(const DrawingFile& file, uint64_t max_pixels, WebResult* result)
     return DrawingSvg(source, file.drawing(), &result->output, &result->warnings, &result->failure);
 }
 
+const char kRgbNotHere[] = "a WPG 2 bitmap of 24 bits per pixel: the WebAssembly build does not read them yet";
+
 void Convert(const std::string& path, WebWant want, uint64_t max_pixels, WebResult* result) {
     // The order of wpg decode: a drawing first; a picture of bitmaps alone is a page of them as SVG.
     DrawingFile drawing;
@@ -202,6 +205,13 @@ void Convert(const std::string& path, WebWant want, uint64_t max_pixels, WebResu
         result->ok = DrawingOut(drawing, max_pixels, result);
         return;
     }
+    if (drawing.read() && HoldsNothingDrawable(drawing.drawing())) {
+        return void(result->failure = NothingDrawable(drawing.bytes(), drawing.size()));
+    }
+    // A first bitmap of 24 bits is decoded on wpg's host side, which this build does not hold yet.
+    if (drawing.bytes() != nullptr && HoldsRgbBitmap(drawing.bytes(), drawing.size())) {
+        return void(result->failure = kRgbNotHere);
+    }
     FileInfoRecord info;
     const Module* module = QueryInfo(&Modules(), path, &info, &result->failure);
     if (module == nullptr && want == WEB_INSPECT && bitmaps_alone) {
@@ -214,6 +224,13 @@ void Convert(const std::string& path, WebWant want, uint64_t max_pixels, WebResu
     if (module == nullptr) return;
     DescribeRaster(info, module->version, result);
     if (want == WEB_INSPECT) return void(result->ok = true);
+    // As SVG a raster is the page of its bitmap alone, as every raster file is in wpg.
+    if (want == WEB_SVG && drawing.bytes() != nullptr &&
+        BitmapAlonePage(drawing.bytes(), drawing.size(), info.Width, info.Height, info.XResolution, info.YResolution,
+                        drawing.mutable_drawing())) {
+        result->ok = DrawingOut(drawing, max_pixels, result);
+        return;
+    }
     if (want == WEB_SVG) return void(result->failure = "a raster image: wpg writes SVG for drawings only");
     result->ok = RasterPng(module, info, path, max_pixels, result);
 }
