@@ -115,6 +115,34 @@ bool WithinPageReach(const Drawing& d, const DrawObject& o, const DrawTransform&
     }
 }
 
+bool KeepOnPage(const Drawing& drawing, size_t index, const DrawTransform& frame, PageLeftOut* left,
+                std::string* warning) {
+    const DrawObject& o = drawing.objects[index];
+    if (!ObjectIndicesValid(drawing, o)) {
+        *warning = "object " + std::to_string(index) + " left out: it refers past the drawing's arrays";
+        return false;
+    }
+    if (o.kind != OBJECT_GROUP_BEGIN && o.kind != OBJECT_GROUP_END && !WithinPageReach(drawing, o, frame)) {
+        ++left->far_out;
+        return false;
+    }
+    if (o.kind == OBJECT_TEXT && !LettersFitThePage(drawing, o, frame)) {
+        ++left->huge_texts;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> LeftOutLines(const PageLeftOut& left) {
+    std::vector<std::string> lines;
+    if (left.far_out > 0) {
+        lines.push_back(std::to_string(left.far_out) + " objects left out: they reach more than " +
+                        std::to_string((int)kFarPages) + " pages past the page's edge");
+    }
+    if (left.huge_texts > 0) lines.push_back(std::to_string(left.huge_texts) + " texts left out: their letters are larger than the page");
+    return lines;
+}
+
 const char* GenericFamily(const std::string& font) {
     std::string lower;
     for (char c : font) {

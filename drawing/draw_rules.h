@@ -11,6 +11,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "drawing/drawing_model.h"
 
@@ -44,6 +45,19 @@ bool LettersFitThePage(const Drawing& drawing, const DrawObject& text, const Dra
 // Whether every point of the object, its stroke and its rotation taken in generously (a box
 // around each), lands within kFarPages of the page once placed by frame.
 bool WithinPageReach(const Drawing& drawing, const DrawObject& object, const DrawTransform& frame);
+
+// What a page leaves out, as the SVG writer and the renderer both leave it: counted as the
+// objects go by, said once the page is done.
+struct PageLeftOut {
+    uint32_t far_out = 0;     // objects reaching past kFarPages
+    uint32_t huge_texts = 0;  // texts whose letters outgrow the page
+};
+// Whether object index is drawn on frame; false counts it in *left, or (its indices past the
+// drawing's arrays) sets *warning to the line that says so.
+bool KeepOnPage(const Drawing& drawing, size_t index, const DrawTransform& frame, PageLeftOut* left,
+                std::string* warning);
+// The lines saying what was left out, none when nothing was.
+std::vector<std::string> LeftOutLines(const PageLeftOut& left);
 
 // The generic family for the file's font: serif for the Roman faces, monospace for the
 // typewriter ones, sans-serif for the rest.

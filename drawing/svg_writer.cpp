@@ -22,8 +22,7 @@ struct Writer {
     std::vector<double> scales{1.0};  // each open group's scale on the page, the page's first
     std::vector<DrawTransform> frames{DrawTransform()};  // each open group's map onto the page
     uint32_t left_out = 0;  // objects past the budget
-    uint32_t far_out = 0;   // objects reaching past kFarPages
-    uint32_t huge_texts = 0;  // texts whose letters outgrow the page
+    PageLeftOut left;  // objects far past the page, texts larger than it
 
     void Put(const char* text) { out->append(text); }
     void Put(const std::string& text) { out->append(text); }
@@ -582,16 +581,9 @@ struct Writer {
         for (const DrawObject& o : d.objects) budget -= o.kind == OBJECT_GROUP_END;
         for (size_t i = 0; i < d.objects.size(); ++i) {
             const DrawObject& o = d.objects[i];
-            if (!ObjectIndicesValid(d, o)) {
-                Warn("object " + std::to_string(i) + " left out: it refers past the drawing's arrays");
-                continue;
-            }
-            if (o.kind != OBJECT_GROUP_BEGIN && o.kind != OBJECT_GROUP_END && !WithinPageReach(d, o, frames.back())) {
-                ++far_out;
-                continue;
-            }
-            if (o.kind == OBJECT_TEXT && !LettersFitThePage(d, o, frames.back())) {
-                ++huge_texts;
+            std::string warning;
+            if (!KeepOnPage(d, i, frames.back(), &left, &warning)) {
+                if (!warning.empty()) Warn(warning);
                 continue;
             }
             // Group ends are always kept, on the item of their own the budget left them.
@@ -609,13 +601,7 @@ struct Writer {
             Put("</g>\n");
             --open_groups;
         }
-        if (far_out > 0) {
-            Warn(std::to_string(far_out) + " objects left out: they reach more than " + std::to_string((int)kFarPages) +
-                 " pages past the page's edge");
-        }
-        if (huge_texts > 0) {
-            Warn(std::to_string(huge_texts) + " texts left out: their letters are larger than the page");
-        }
+        for (const std::string& line : LeftOutLines(left)) Warn(line);
         if (left_out > 0) {
             Warn(std::to_string(left_out) + " objects left out: the SVG reached its size bound");
         }

@@ -40,7 +40,7 @@ struct Drawer {
     std::vector<double> scales{1.0};
     std::vector<DrawTransform> frames{DrawTransform()};
     std::vector<bool> shown{true};  // whether each open group draws (its transform inverts)
-    uint32_t far_out = 0, huge_texts = 0;
+    PageLeftOut left;  // objects far past the page, texts larger than it
 
     void Warn(const std::string& line) {
         if (warnings != nullptr) warnings->push_back(line);
@@ -502,16 +502,9 @@ struct Drawer {
     bool Page(std::string* why) {
         for (size_t i = 0; i < d.objects.size() && !Failed(); ++i) {
             const DrawObject& o = d.objects[i];
-            if (!ObjectIndicesValid(d, o)) {
-                Warn("object " + std::to_string(i) + " left out: it refers past the drawing's arrays");
-                continue;
-            }
-            if (o.kind != OBJECT_GROUP_BEGIN && o.kind != OBJECT_GROUP_END && !WithinPageReach(d, o, frames.back())) {
-                ++far_out;
-                continue;
-            }
-            if (o.kind == OBJECT_TEXT && !LettersFitThePage(d, o, frames.back())) {
-                ++huge_texts;
+            std::string warning;
+            if (!KeepOnPage(d, i, frames.back(), &left, &warning)) {
+                if (!warning.empty()) Warn(warning);
                 continue;
             }
             Object(o, i);
@@ -520,11 +513,7 @@ struct Drawer {
             c.cairo_restore(cr);
             shown.pop_back();
         }
-        if (far_out > 0) {
-            Warn(std::to_string(far_out) + " objects left out: they reach more than " + std::to_string((int)kFarPages) +
-                 " pages past the page's edge");
-        }
-        if (huge_texts > 0) Warn(std::to_string(huge_texts) + " texts left out: their letters are larger than the page");
+        for (const std::string& line : LeftOutLines(left)) Warn(line);
         if (Failed()) return *why = CairoFailure(c, c.cairo_status(cr)), false;
         return true;
     }
